@@ -10,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 
 #include "platform/imaging/JpegSegments.h"
+#include "platform/imaging/XmpFieldEditor.h"
 
 namespace imaging {
 
@@ -22,16 +23,8 @@ constexpr std::size_t kStandardPacketBytes = kSegmentBytes - sizeof(kStandardXmp
 // Extended chunks: id, 32-character GUID, full length, offset, data.
 constexpr std::size_t kExtendedChunkBytes = kSegmentBytes - sizeof(kExtendedXmpId) - 32 - 4 - 4;
 constexpr char kHasExtendedXmp[] = "Xmp.xmpNote.HasExtendedXMP";
-
-// Fields that say how the source stored its pixels, its thumbnails, and the
-// digests of the source's EXIF data that Adobe's tools compare.
-constexpr const char* kSourceOnlyFields[] = {
-    "Xmp.xmp.Thumbnails",        "Xmp.tiff.BitsPerSample",
-    "Xmp.tiff.Compression",      "Xmp.tiff.PhotometricInterpretation",
-    "Xmp.tiff.SamplesPerPixel",  "Xmp.tiff.PlanarConfiguration",
-    "Xmp.tiff.YCbCrSubSampling", "Xmp.tiff.NativeDigest",
-    "Xmp.exif.NativeDigest",
-};
+constexpr char kTiffNamespace[] = "http://ns.adobe.com/tiff/1.0/";
+constexpr char kExifNamespace[] = "http://ns.adobe.com/exif/1.0/";
 
 // The top-level property a key belongs to: "Xmp.ns.name" without the array
 // index or struct field that may follow.
@@ -48,18 +41,6 @@ void EraseProperty(Exiv2::XmpData& xmp, const std::string& property) {
         it = TopLevelProperty(it->key()) == property ? xmp.erase(it) : std::next(it);
 }
 
-bool HasKey(Exiv2::XmpData& xmp, const char* key) { return xmp.findKey(Exiv2::XmpKey(key)) != xmp.end(); }
-
-// Sets a field the packet has to the value, or removes it when there is none.
-void UpdateTwin(Exiv2::XmpData& xmp, const char* key, const std::optional<std::string>& value) {
-    if (!HasKey(xmp, key))
-        return;
-    if (value)
-        xmp[key] = *value;
-    else
-        EraseProperty(xmp, key);
-}
-
 bool Encode(std::string& packet, const Exiv2::XmpData& xmp, std::uint16_t flags) {
     return Exiv2::XmpParser::encode(packet, xmp, flags) == 0;
 }
@@ -67,28 +48,18 @@ bool Encode(std::string& packet, const Exiv2::XmpData& xmp, std::uint16_t flags)
 }  // namespace
 
 std::string AlignXmpWithImage(const std::string& packet, const XmpImageFacts& facts) {
-    try {
-        Exiv2::XmpData xmp;
-        if (Exiv2::XmpParser::decode(xmp, packet) != 0)
-            return packet;
-        for (const char* field : kSourceOnlyFields)
-            EraseProperty(xmp, field);
-        const std::optional<std::string> width = std::to_string(facts.width), height = std::to_string(facts.height);
-        UpdateTwin(xmp, "Xmp.exif.PixelXDimension", width);
-        UpdateTwin(xmp, "Xmp.exif.PixelYDimension", height);
-        UpdateTwin(xmp, "Xmp.tiff.ImageWidth", width);
-        UpdateTwin(xmp, "Xmp.tiff.ImageLength", height);
-        UpdateTwin(xmp, "Xmp.tiff.XResolution", facts.xResolution);
-        UpdateTwin(xmp, "Xmp.tiff.YResolution", facts.yResolution);
-        UpdateTwin(xmp, "Xmp.tiff.ResolutionUnit", facts.resolutionUnit);
-        UpdateTwin(xmp, "Xmp.tiff.Software", facts.software);
-        std::string updated;
-        if (!Encode(updated, xmp, Exiv2::XmpParser::useCompactFormat))
-            return packet;
-        return updated;
-    } catch (...) {
-        return packet;
-    }
+    const std::string width = std::to_string(facts.width), height = std::to_string(facts.height);
+    const std::vector<XmpFieldValue> fields = {
+        {kExifNamespace, "PixelXDimension", width},
+        {kExifNamespace, "PixelYDimension", height},
+        {kTiffNamespace, "ImageWidth", width},
+        {kTiffNamespace, "ImageLength", height},
+        {kTiffNamespace, "XResolution", facts.xResolution},
+        {kTiffNamespace, "YResolution", facts.yResolution},
+        {kTiffNamespace, "ResolutionUnit", facts.resolutionUnit},
+        {kTiffNamespace, "Software", facts.software},
+    };
+    return SetXmpFields(packet, fields);
 }
 
 JpegXmp SplitXmpForJpeg(const std::string& packet) {

@@ -21,10 +21,9 @@ struct XmpImageFacts {
 
 // The packet with its image fields updated like their EXIF twins: the pixel
 // dimensions become the file's, the resolution and Software the facts' (or
-// go when the facts have none), and the fields that only describe the
-// source go: its thumbnails, its sample layout and compression, and the
-// digests of the source's EXIF. A packet that cannot be parsed is returned
-// unchanged.
+// go when the facts have none). Every other value, and the packet's own
+// text around them, stays as the source has it. A packet that cannot be
+// parsed is returned unchanged.
 std::string AlignXmpWithImage(const std::string& packet, const XmpImageFacts& facts);
 
 // A JPEG's XMP: the standard packet for its own APP1 segment, and when the

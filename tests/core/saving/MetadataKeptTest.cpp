@@ -1,5 +1,9 @@
 // The saved file keeps what photographers care about: maker notes, XMP, IPTC,
 // ICC profiles, and TIFF files that TIFF readers take without a complaint.
+#include <fstream>
+#include <map>
+#include <set>
+
 #include <QColorSpace>
 
 #include "CameraSources.h"
@@ -161,15 +165,85 @@ TEST_P(XmpKept, KeywordsRatingCaptionAndCameraDataLivingOnlyInXmp) {
         {"Xmp.exif.PixelYDimension", "75"},
         {"Xmp.tiff.ImageWidth", "100"},
         {"Xmp.tiff.XResolution", "72/1"},
-        {"Xmp.tiff.BitsPerSample", "(none)"},
+        {"Xmp.tiff.BitsPerSample", "8"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(XmpText(xmp, key), value) << key << " in " << GetParam();
-    for (const auto& datum : xmp)
-        EXPECT_EQ(datum.key().rfind("Xmp.xmp.Thumbnails", 0), std::string::npos) << datum.key();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, XmpKept, ::testing::Values("jpg", "tif", "png"));
+
+// A camera's and an editor's XMP, with values a parser would normalise: a
+// GPS time without a date, a derivation reference of ".", the sample
+// layout as arrays, a digest of the source's EXIF.
+const std::string kCameraXmp =
+    std::string("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n") +
+    R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="Adobe XMP Core 4.1-c036 46.276720, Mon Feb 19 2007 22:13:43">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:tiff="http://ns.adobe.com/tiff/1.0/"
+    xmlns:exif="http://ns.adobe.com/exif/1.0/" xmlns:xmpMM="http://ns.adobe.com/xap/1.0/mm/"
+    xmlns:stRef="http://ns.adobe.com/xap/1.0/sType/ResourceRef#" xmlns:xmp="http://ns.adobe.com/xap/1.0/"
+    tiff:Make="NIKON CORPORATION" tiff:Model="NIKON D70" tiff:ImageWidth="3008" tiff:ImageLength="2000"
+    tiff:Compression="6" tiff:PhotometricInterpretation="2" tiff:SamplesPerPixel="3"
+    tiff:XResolution="3000000/10000" tiff:YResolution="3000000/10000" tiff:ResolutionUnit="2"
+    tiff:Software="Adobe Photoshop CS3 Windows" tiff:NativeDigest="256,257,258,259,262;5B7E6CBC4DA2A4D9"
+    exif:PixelXDimension="3008" exif:PixelYDimension="2000" exif:GPSTimeStamp="14:58:24Z"
+    exif:GPSLatitude="48,51.5N" exif:ExposureTime="1/250" exif:FNumber="8/1"
+    exif:NativeDigest="36864,40960,40961;6A1F8F8B0D3E2C11" xmp:ModifyDate="2007-07-13T16:58:24+02:00"
+    xmpMM:DocumentID="uuid:9E1F2C6A3B31DC11A6B4F0E1C4B1A3C2">
+   <tiff:BitsPerSample><rdf:Seq><rdf:li>8</rdf:li><rdf:li>8</rdf:li><rdf:li>8</rdf:li></rdf:Seq></tiff:BitsPerSample>
+   <xmpMM:DerivedFrom rdf:parseType="Resource"><stRef:instanceID>.</stRef:instanceID></xmpMM:DerivedFrom>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>
+<?xpacket end="w"?>)";
+
+// exiftool's view of a file's XMP, tag by tag.
+std::map<QString, QString> ExiftoolXmp(const std::string& path) {
+    std::map<QString, QString> tags;
+    const QByteArray listing = RunTool("exiftool", {"-XMP:all", "-a", "-s", QString::fromStdString(path)});
+    for (const QByteArray& line : listing.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            tags[QString::fromUtf8(line.left(colon)).trimmed()] = QString::fromUtf8(line.mid(colon + 1)).trimmed();
+    }
+    return tags;
+}
+
+class XmpValues : public SavingTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(XmpValues, AreKeptOneByOneExceptTheFieldsThatDescribeTheSavedFile) {
+    CameraModel nikon{"Nikon", {{"Exif.Image.Make", "Ascii", "NIKON CORPORATION"}}};
+    const Bytes source = EditWithExiv2(CameraFile(nikon, "jpeg"), [](Exiv2::Image& image) {
+        image.exifData()["Exif.GPSInfo.GPSDateStamp"] = "2002:07:13";
+        Exiv2::URationalValue time;
+        time.read("14/1 58/1 24/1");
+        image.exifData()["Exif.GPSInfo.GPSTimeStamp"] = time;
+        image.setXmpPacket(kCameraXmp);
+    });
+    const std::string sourcePath = Path("nikon.jpg");
+    std::ofstream(sourcePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(source.data()), static_cast<std::streamsize>(source.size()));
+    const std::string savedPath = Path(std::string("saved.") + GetParam());
+    SaveQuarter(source, savedPath);
+
+    const std::set<QString> rewritten = {"ImageWidth",  "ImageHeight", "ExifImageWidth", "ExifImageHeight",
+                                         "XResolution", "YResolution", "ResolutionUnit", "Software"};
+    const std::map<QString, QString> before = ExiftoolXmp(sourcePath), after = ExiftoolXmp(savedPath);
+    ASSERT_GE(before.size(), 20u);
+    for (const auto& [tag, value] : before) {
+        if (rewritten.count(tag) == 0) {
+            const auto kept = after.find(tag);
+            EXPECT_TRUE(kept != after.end() && kept->second == value)
+                << tag.toStdString() << ": " << value.toStdString() << " became "
+                << (kept == after.end() ? "(none)" : kept->second.toStdString()) << " in " << GetParam();
+        }
+    }
+    EXPECT_EQ(after.at("ImageWidth"), "100");
+    EXPECT_EQ(after.at("ExifImageHeight"), "75");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, XmpValues, ::testing::Values("jpg", "tif", "png", "gif"));
 
 // The records a camera writes (dates, character set, record version) and
 // those a photographer adds, read back by exiftool from every format that
