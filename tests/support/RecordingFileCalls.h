@@ -46,9 +46,10 @@ public:
                 return static_cast<int>(i);
         return -1;
     }
-    // The index of the first rename to `to`; -1 when there is none.
+    // The index of the last rename to `to` (the one that succeeded); -1
+    // when there is none.
     int RenameTo(const std::string& to) const {
-        for (std::size_t i = 0; i < calls.size(); ++i)
+        for (std::size_t i = calls.size(); i-- > 0;)
             if (!calls[i].sync && calls[i].to == to)
                 return static_cast<int>(i);
         return -1;
