@@ -3,7 +3,9 @@
 // into a fresh hidden folder beside the output (BatchTempFolder.h) and only
 // the complete file is renamed into place: over the old file for Replace,
 // never over anything for New (a file that appeared meanwhile is kept and the
-// write fails). The temporary folder is removed either way.
+// write fails), and the folder synced. The temporary folder is removed either
+// way. An output that is a symbolic link is written where the link points
+// and stays a link; a file this user may not write is not replaced.
 //
 // The two steps can be taken apart: StagedBatchOutput holds a complete
 // temporary file until Commit renames it into place; dropped uncommitted, it
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "batch/BatchOutputName.h"
 
@@ -44,7 +47,8 @@ public:
 private:
     BatchOutput output_;
     std::unique_ptr<BatchTempFolder> folder_;
-    QString file_;  // the temporary file inside it
+    std::string target_;  // the file written: the output, or what its link names
+    QString file_;        // the temporary file inside the folder
     bool written_ = false;
     QString failure_;
 };

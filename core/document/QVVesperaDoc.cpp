@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 
 #include <QFileInfo>
@@ -231,32 +230,25 @@ bool CQVVesperaDoc::CanResizeAndSave() const {
 
 bool CQVVesperaDoc::CheckWritable(const QString& path) const {
     const std::string local = LocalPath(path);
-    std::error_code ec;
-    // The open image is never its own output.
-    const bool isSource = !m_strPath.isEmpty() && std::filesystem::equivalent(local, LocalPath(m_strPath), ec);
-    int error = 0;
-    if (!isSource) {
-        // An existing file must be writable, a missing one creatable; the
-        // test file goes again at once, so a cancelled or failed save leaves
-        // nothing behind.
-        // Without blocking: a named pipe with no reader would hold the open.
-        int fd = ::open(local.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        bool created = false;
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            created = fd >= 0;
-        }
-        if (fd < 0) {
-            error = errno;
-        } else {
-            ::close(fd);
-            if (created)
-                ::unlink(local.c_str());
-            return true;
-        }
+    // An existing file must be writable, a missing one creatable; the test
+    // file goes again at once, so a cancelled or failed save leaves nothing
+    // behind. The open picture's own file may be replaced as any other once
+    // the dialog had it confirmed: the picture and its metadata are held in
+    // memory, and the new file takes the name only when it is complete.
+    // Without blocking: a named pipe with no reader would hold the open.
+    int fd = ::open(local.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        created = fd >= 0;
     }
-    QString reason =
-        isSource ? QStringLiteral("The file is the open image.") : QString::fromLocal8Bit(std::strerror(error));
+    if (fd >= 0) {
+        ::close(fd);
+        if (created)
+            ::unlink(local.c_str());
+        return true;
+    }
+    QString reason = QString::fromLocal8Bit(std::strerror(errno));
     reason.truncate(kMaxErrorText);
     ShowMessage(FormatString(IDS_CANT_SAVE_FILE, path) + u'\n' + reason);
     return false;

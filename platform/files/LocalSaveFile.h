@@ -1,10 +1,14 @@
 #pragma once
 // A file written whole or not at all, by the bytes of its name. What is
 // written goes into a file of its own beside the destination (unnamed where
-// the file system allows it, else under a hidden temporary name) and takes
-// the destination's name only at Commit, when it is complete and on disk; a
-// failed, cancelled or abandoned write leaves the destination as it was and
-// nothing beside it.
+// the file system allows it, else under a short hidden temporary name) and
+// takes the destination's name only at Commit, when it is complete and on
+// disk, and the folder is synced after; a failed, cancelled or abandoned
+// write leaves the destination as it was and nothing beside it.
+//
+// A destination that is a symbolic link is written where the link points
+// (the link stays); one this user may not write is refused, as an open for
+// writing would be.
 //
 // It stands where QSaveFile would: QSaveFile encodes its name as UTF-8 and
 // cannot reach a name (or a folder) whose bytes are not.
@@ -42,9 +46,11 @@ public:
 private:
     bool Fail(int error);
     bool OpenNamedTemporary();
-    bool LinkIntoFolder();
+    int NameUnnamedFile();
+    int CopyIntoNamedTemporary();
 
     std::string path_;
+    std::string target_;     // the file written: path_, or what its link names
     std::string temporary_;  // the hidden name, once there is one
     int fd_ = -1;
     QString error_;

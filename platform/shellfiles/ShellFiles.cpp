@@ -1,5 +1,6 @@
 #include "platform/shellfiles/ShellFiles.h"
 
+#include "platform/files/FileSystemCalls.h"
 #include "platform/files/LocalFileCalls.h"
 #include "platform/files/LocalFileName.h"
 #include "platform/prompt/Prompt.h"
@@ -137,10 +138,21 @@ std::error_code CopyFileBytes(const fs::path& source, const fs::path& target) {
             break;
     }
     ::close(in);
+    // On disk before it takes its name, and before a moved source goes.
+    if (!error) {
+        if (const int code = SyncFile(out); code != 0)
+            error.assign(code, std::generic_category());
+    }
     // A network file system may report a failed write only at close.
     if (::close(out) != 0 && !error)
         error = LastError();
     return error;
+}
+
+// Syncs a folder whose entries were all made, so that they outlive a crash.
+std::error_code SyncFolder(const fs::path& folder) {
+    const int code = SyncFolderOf((folder / ".").native());
+    return code != 0 ? std::error_code(code, std::generic_category()) : std::error_code();
 }
 
 // Copies a regular file with its modification time into `target`, which
@@ -170,6 +182,8 @@ std::error_code CopyFolderEntries(const fs::path& source, const fs::path& target
         } else if (fs::is_directory(status)) {
             if (fs::create_directory(to, error); !error)
                 error = CopyFolderEntries(from, to);
+            if (!error)
+                error = SyncFolder(to);
             if (!error)
                 fs::permissions(to, status.permissions(), error);
         } else if (fs::is_regular_file(status)) {
@@ -206,6 +220,8 @@ fs::path CopyToTemporary(const fs::path& source, const fs::path& folder, std::er
             fs::copy_symlink(source, temporary, error);
     } else if (directory) {
         error = CopyFolderEntries(source, temporary);
+        if (!error)
+            error = SyncFolder(temporary);
     } else {
         error = CopyRegularFile(source, temporary);
     }
@@ -265,15 +281,10 @@ Placement PlaceItem(const fs::path& source, const fs::path& folder, bool renameO
 }
 
 // Renames `from` to the place's target, replacing only what the user agreed
-// to replace.
+// to replace, and syncs the target's folder.
 std::error_code RenameInto(const fs::path& from, const Placement& place) {
-    std::error_code error;
-    if (place.replace) {
-        fs::rename(from, place.target, error);
-    } else if (const int code = RenameLocalNoReplace(from.c_str(), place.target.c_str()); code != 0) {
-        error.assign(code, std::generic_category());
-    }
-    return error;
+    const int code = RenameDurably(from.native(), place.target.native(), place.replace);
+    return code != 0 ? std::error_code(code, std::generic_category()) : std::error_code();
 }
 
 // Puts a finished temporary copy at `place`; a name taken meanwhile is
@@ -299,7 +310,9 @@ std::error_code MoveItem(const fs::path& source, const Placement& place) {
     std::error_code error = RenameInto(source, place);
     if (error.value() != EXDEV)
         return error;
-    // Another file system: copy, then delete the source once the copy is in place.
+    // Another file system: copy, then delete the source once the copy is in
+    // place and on disk, its folder too, so that a crash between the two
+    // leaves at least one of them.
     error = CopyItem(source, place);
     if (error)
         return error;

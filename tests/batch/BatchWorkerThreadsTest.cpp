@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -442,6 +443,48 @@ TEST_F(BatchWorkerTest, PoliciesOnAnExistingOutput) {
     EXPECT_EQ(overwrite.Statuses(), std::vector<int>{BATCH_ITEM_STARTED});
     EXPECT_EQ(Decode(old).width, 20);
     EXPECT_EQ(Entries(out_), (QStringList{"a.jpg", "a_1.jpg", "b.jpg"}));
+}
+
+// Overwrite onto a symbolic link writes the file the link names, in another
+// folder here, and the link stays.
+TEST_F(BatchWorkerTest, OverwriteOntoALinkWritesTheFileItNames) {
+    const QString real = dir_.filePath(QStringLiteral("real.jpg"));
+    ASSERT_TRUE(WritePicture(real, 8, 8));
+    const QString link = out_ + "a.jpg";
+    ASSERT_TRUE(QFile::link(real, link));
+    BatchRun run;
+    run.options = OptionsFor(out_, 1, 1);
+    run.items.push_back(MakeItem(Picture("a.jpg"), 20, 15));
+    RecordingReporter reporter;
+    BatchThreadProc(run, reporter, nullptr);
+    EXPECT_EQ(reporter.Statuses(), std::vector<int>{BATCH_ITEM_STARTED});
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(Decode(real).width, 20);
+    EXPECT_EQ(Entries(out_), QStringList{"a.jpg"});
+    EXPECT_EQ(Entries(dir_.path()), (QStringList{"out", "real.jpg", "src"}));
+}
+
+// Overwrite never replaces a file the user may not write: the run stops with
+// the system's reason on the log, and the file is as it was.
+TEST_F(BatchWorkerTest, OverwriteLeavesAFileTheUserMayNotWrite) {
+    const QString old = out_ + "a.jpg";
+    ASSERT_TRUE(WritePicture(old, 8, 8));
+    const QByteArray oldBytes = ReadFile(old);
+    ASSERT_TRUE(QFile::setPermissions(old, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    BatchRun run;
+    run.options = OptionsFor(out_, 1, 1);
+    run.items.push_back(MakeItem(Picture("a.jpg"), 20, 15));
+    RecordingReporter reporter;
+    {
+        const batchtests::HonourFileModes modes;
+        if (!modes.Active())
+            GTEST_SKIP() << "file modes cannot be made to hold for this user";
+        BatchThreadProc(run, reporter, nullptr);
+    }
+    EXPECT_EQ(reporter.Statuses(), (std::vector<int>{BATCH_ITEM_STARTED, BATCH_ITEM_WRITE_FAILED}));
+    EXPECT_EQ(reporter.Logs().at(1), "Can't write file\n" + old + "!\nPermission denied\n\n");
+    EXPECT_EQ(ReadFile(old), oldBytes);
+    EXPECT_EQ(Entries(out_), QStringList{"a.jpg"});
 }
 
 TEST_F(BatchWorkerTest, TheSourceIsNeverOverwritten) {

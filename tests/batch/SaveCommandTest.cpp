@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -63,6 +65,27 @@ TEST(SaveCommand, AFailedSaveSaysWhy) {
         EXPECT_NE(run.exitCode(), 0);
         EXPECT_NE(output.find("cannot save " + Local(out) + ": " + c.why), std::string::npos) << output;
     }
+}
+
+// A save onto a symbolic link writes the file the link names; the link stays.
+TEST(SaveCommand, ASaveOntoALinkWritesTheFileItNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString in = dir.filePath(QStringLiteral("in.ppm"));
+    ASSERT_TRUE(WriteFile(in, QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\x40')));
+    const QString real = dir.filePath(QStringLiteral("real.png"));
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(WriteFile(real, "old"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.png"), link));
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QStringLiteral(VESPERA_BENCH),
+              {QStringLiteral("save"), in, link, QStringLiteral("4"), QStringLiteral("4"), QStringLiteral("4"),
+               QStringLiteral("90"), QStringLiteral("72")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(QImage(real).size(), QSize(4, 4));
 }
 
 }  // namespace

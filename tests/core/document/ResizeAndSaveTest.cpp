@@ -1,6 +1,7 @@
 // Resize and Save through the scripted file dialog and prompt, the output read
 // back, and the command's enable rule.
 
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <sys/resource.h>
@@ -303,13 +304,33 @@ TEST_F(ResizeAndSave, NamesThatAreNotUtf8AreWrittenUnderTheirOwnBytes) {
     ::rmdir(latin1.constData());
 }
 
-TEST_F(ResizeAndSave, TheOpenImageIsNeverItsOwnOutput) {
-    const QString path = Path("a.png");
-    ResizeSmallImageTo(path);
-    const QByteArray before = Encode(Gradient(10, 10), "png");
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Can't save file ") + path + u'.'));
-    EXPECT_EQ(ReadFile(path), before);
+// Once the dialog had the replacement confirmed, the open picture's own file
+// becomes the resized picture with the metadata it had.
+TEST_F(ResizeAndSave, TheOpenPicturesOwnFileIsReplacedByTheResizedPicture) {
+    const QString path = CameraJpeg();
+    ASSERT_TRUE(doc.OpenDocumentFile(path));
+    settings.m_nWidth = 32;
+    settings.m_nHeight = 24;
+    dialog.answers = {path};
+    doc.OnResizeAndSave();
+    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+    auto saved = imaging::Bitmap::FromFile(path.toStdString());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->Width(), 32);
+    EXPECT_EQ(saved->Height(), 24);
+    EXPECT_EQ(AsciiTag(*saved, 271), "TestCam");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"camera.jpg"});
+}
+
+// A save onto a symbolic link writes the file the link names; the link stays.
+TEST_F(ResizeAndSave, ASaveOntoALinkWritesTheFileItNames) {
+    const QString real = Write("real.png", "old");
+    const QString link = Path("link.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real.png"), link));
+    ResizeSmallImageTo(link);
+    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_EQ(QImage(real).size(), QSize(20, 20));
 }
 
 struct EnableCase {

@@ -5,6 +5,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/HonourFileModes.h"
 #include "support/PrivateHome.h"
+#include "support/RecordingFileCalls.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +25,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -248,6 +251,46 @@ TEST_F(ShellFiles, MoveAcrossFileSystemsCopiesThenDeletes) {
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(QFileInfo::exists(album));
     EXPECT_EQ(Entries(other.path()), (QStringList{QStringLiteral("album"), QStringLiteral("x.jpg")}));
+}
+
+// A move across file systems removes its source only once the copy is on
+// disk under its name: every copied file and folder synced, and the
+// destination folder synced after the rename into it. The rename of the
+// source fails as it does across file systems.
+TEST_F(ShellFiles, AMoveAcrossFileSystemsSyncsTheCopyBeforeTheSourceGoes) {
+    ASSERT_TRUE(WriteFile(Source(QStringLiteral("x.jpg")), "cross"));
+    ASSERT_TRUE(QDir().mkpath(Source(QStringLiteral("album"))));
+    ASSERT_TRUE(WriteFile(Source(QStringLiteral("album/y.jpg")), "y"));
+    const auto local = [](const QString& path) { return platform::LocalFilePath(path); };
+    const struct {
+        const char* item;
+        std::vector<const char*> synced;  // in the destination, the folder itself last
+    } cases[] = {{"x.jpg", {"x.jpg", ""}}, {"album", {"album/y.jpg", "album", ""}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString item = Source(QString::fromLatin1(c.item));
+        RecordingFileCalls calls;
+        calls.crossDeviceFrom = calls.watched = local(item);
+        {
+            ScriptedAnswers answers;
+            const platform::ScopedFileSystemCalls seam(calls);
+            ASSERT_TRUE(platform::CopyOrMoveItems(FileOpKind::Move, {item}, dest_, false).succeeded);
+        }
+        EXPECT_FALSE(QFileInfo::exists(item));
+        const int placed = calls.RenameTo(local(Dest(QString::fromLatin1(c.item))));
+        ASSERT_GE(placed, 0);
+        for (const char* name : c.synced) {
+            SCOPED_TRACE(name);
+            const std::string path = local(Dest(QString::fromLatin1(name)));
+            // The destination folder after the rename, the copy before it.
+            const int sync = *name ? calls.SyncOf(path) : calls.SyncOf(path, static_cast<std::size_t>(placed));
+            ASSERT_GE(sync, 0);
+            EXPECT_EQ(sync > placed, !*name);
+            EXPECT_TRUE(calls.calls[static_cast<std::size_t>(sync)].watchedThere);
+        }
+    }
+    EXPECT_EQ(ReadFile(Dest(QStringLiteral("x.jpg"))), "cross");
+    EXPECT_EQ(ReadFile(Dest(QStringLiteral("album/y.jpg"))), "y");
 }
 
 TEST_F(ShellFiles, MoveIntoTheSameFolderChangesNothing) {
