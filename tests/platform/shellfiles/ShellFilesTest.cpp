@@ -165,8 +165,8 @@ TEST_F(ShellFiles, ACopyCutShortSaysWhyAndLeavesNothing) {
 }
 
 // A file that fails on its own (here one that cannot be read) lets the user
-// skip it, skip every later failure too, or stop; the last file has nothing
-// left to skip to.
+// skip it, skip every later failure too (the last file's included), or stop;
+// the last file has nothing left to skip to.
 TEST_F(ShellFiles, AnErrorOfOneFileLetsTheUserSkipItOrStop) {
     const HonourFileModes modes;
     if (!modes.Active())
@@ -197,6 +197,12 @@ TEST_F(ShellFiles, AnErrorOfOneFileLetsTheUserSkipItOrStop) {
                   ace,
                   false},
              Case{"skip all", all, {PromptAnswer::SkipAll}, {Buttons::SkipSkipAllCancel}, ace, false},
+             Case{"skip all up to the last file",
+                  {Source(QStringLiteral("a.jpg")), Source(QStringLiteral("b.jpg")), Source(QStringLiteral("d.jpg"))},
+                  {PromptAnswer::SkipAll},
+                  {Buttons::SkipSkipAllCancel},
+                  {QStringLiteral("a.jpg")},
+                  false},
              Case{"stop", all, {PromptAnswer::Cancel}, {Buttons::SkipSkipAllCancel}, {QStringLiteral("a.jpg")}, true},
              Case{"the last file", lastFails, {}, {Buttons::Ok}, {QStringLiteral("a.jpg")}, false},
          }) {
