@@ -57,14 +57,19 @@ public:
     // Shows why the item failed and tells whether the run goes on. An
     // error that every later item would meet as well ends the run after
     // its one message; another lets the user skip the item, skip every
-    // later failure as well, or stop, as long as items are left.
+    // later failure as well, or stop, as long as items are left. After
+    // Skip All no failure of the run asks again, the last item's included.
     bool GoOn(const QString& text, bool failsEveryLaterItem, bool itemsLeft) {
-        if (failsEveryLaterItem || !itemsLeft) {
+        if (failsEveryLaterItem) {
             ShowError(text);
-            return !failsEveryLaterItem;
+            return false;
         }
         if (skipAll_)
             return true;
+        if (!itemsLeft) {
+            ShowError(text);
+            return true;
+        }
         switch (Ask(PromptIcon::Error, PromptButtons::SkipSkipAllCancel, text)) {
         case PromptAnswer::SkipAll:
             skipAll_ = true;

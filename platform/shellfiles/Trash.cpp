@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -127,6 +129,32 @@ std::string DeletionDate() {
     return text;
 }
 
+int SystemNoReplaceRename(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+
+TrashNoReplaceRename& NoReplaceRename() {
+    static TrashNoReplaceRename rename = SystemNoReplaceRename;
+    return rename;
+}
+
+// Renames `item` to `file` in the trash's files/ without replacing an entry
+// there. A file system without RENAME_NOREPLACE (NFS, some FUSE mounts)
+// refuses the flag; there the name is checked free and the item renamed
+// plainly: its info file, made exclusively, already keeps every program that
+// follows the trash's rules off that name.
+int RenameIntoTrash(const std::string& item, const std::string& file) {
+    const int code = NoReplaceRename()(item.c_str(), file.c_str());
+    if (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP)
+        return code;
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::rename(item.c_str(), file.c_str()) == 0 ? 0 : errno;
+}
+
 std::error_code WriteInfoFile(int fd, const std::string& pathInInfo) {
     const std::string text =
         "[Trash Info]\nPath=" + TrashInfoPath(pathInInfo) + "\nDeletionDate=" + DeletionDate() + '\n';
@@ -159,7 +187,7 @@ std::error_code PutInTrash(const std::string& trash, const std::string& item, co
             return LastError();
         std::error_code error = WriteInfoFile(fd, pathInInfo);
         if (!error) {
-            const int code = RenameLocalNoReplace(item.c_str(), file.c_str());
+            const int code = RenameIntoTrash(item, file);
             if (code == EEXIST || code == ENOTEMPTY) {
                 ::unlink(info.c_str());
                 continue;
@@ -210,6 +238,10 @@ std::string TopdirTrash(const std::string& topdir, uid_t uid, std::error_code& e
     const std::string own = Join(topdir, ".Trash-" + std::to_string(uid));
     error = MakeOwnTrash(own, uid);
     return error ? std::string() : own;
+}
+
+void SetTrashNoReplaceRename(TrashNoReplaceRename rename) {
+    NoReplaceRename() = rename ? std::move(rename) : SystemNoReplaceRename;
 }
 
 std::error_code MoveToTrash(const std::string& item, TrashedItem& placed) {

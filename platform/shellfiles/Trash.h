@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -29,10 +30,19 @@ struct TrashedItem {
 // file system and tells where it went. Its name in the trash is its own
 // name, or "name (2).ext" and so on when that is taken there: the info file
 // is made first, exclusively, and reserves the name; the item is then
-// renamed into files/ without ever replacing anything. On failure the
+// renamed into files/ without ever replacing anything (on a file system
+// without renameat2's RENAME_NOREPLACE, by a rename once the name is seen
+// free: the info file keeps other trashing programs off it). On failure the
 // errno of the cause comes back, the item stays where it was and no info
 // file is left.
 std::error_code MoveToTrash(const std::string& item, TrashedItem& placed);
+
+// The rename into files/ that never replaces: 0, or the errno of its
+// failure. By default renameat2 with RENAME_NOREPLACE; tests put in one that
+// fails as a file system without the flag does (EINVAL). An empty function
+// restores the default. Set it while no item is being trashed.
+using TrashNoReplaceRename = std::function<int(const char* from, const char* to)>;
+void SetTrashNoReplaceRename(TrashNoReplaceRename rename);
 
 // The user's trash folder at the top of a file system, made when missing:
 // `topdir`/.Trash/`uid` when `topdir`/.Trash is a folder (not a link) with

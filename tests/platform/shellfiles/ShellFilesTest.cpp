@@ -1,6 +1,7 @@
 #include "platform/shellfiles/ShellFiles.h"
 
 #include "platform/files/LocalFileName.h"
+#include "platform/shellfiles/Trash.h"
 #include "support/FileFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/HonourFileModes.h"
@@ -23,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -168,8 +170,8 @@ TEST_F(ShellFiles, ACopyCutShortSaysWhyAndLeavesNothing) {
 }
 
 // A file that fails on its own (here one that cannot be read) lets the user
-// skip it, skip every later failure too, or stop; the last file has nothing
-// left to skip to.
+// skip it, skip every later failure too (the last file's included), or stop;
+// the last file has nothing left to skip to.
 TEST_F(ShellFiles, AnErrorOfOneFileLetsTheUserSkipItOrStop) {
     const HonourFileModes modes;
     if (!modes.Active())
@@ -200,6 +202,12 @@ TEST_F(ShellFiles, AnErrorOfOneFileLetsTheUserSkipItOrStop) {
                   ace,
                   false},
              Case{"skip all", all, {PromptAnswer::SkipAll}, {Buttons::SkipSkipAllCancel}, ace, false},
+             Case{"skip all up to the last file",
+                  {Source(QStringLiteral("a.jpg")), Source(QStringLiteral("b.jpg")), Source(QStringLiteral("d.jpg"))},
+                  {PromptAnswer::SkipAll},
+                  {Buttons::SkipSkipAllCancel},
+                  {QStringLiteral("a.jpg")},
+                  false},
              Case{"stop", all, {PromptAnswer::Cancel}, {Buttons::SkipSkipAllCancel}, {QStringLiteral("a.jpg")}, true},
              Case{"the last file", lastFails, {}, {Buttons::Ok}, {QStringLiteral("a.jpg")}, false},
          }) {
@@ -420,6 +428,53 @@ TEST(ShellFilesTrash, AFailedMoveToTheTrashSaysWhyAndLeavesNoInfoFile) {
     EXPECT_EQ(answers.Questions()[1].text,
               QStringLiteral("\"%1\" can't be moved to the trash: Invalid argument. Delete it for good?")
                   .arg(home.DataHome()));
+}
+
+// On a file system whose rename refuses RENAME_NOREPLACE (EINVAL: NFS, some
+// FUSE mounts) a file or a folder still goes to the trash, without a word
+// about deleting it for good, and never onto an entry that took its name in
+// the trash meanwhile.
+TEST(ShellFilesTrash, ItemsGoToTheTrashWhereRenamesCannotRefuseToReplace) {
+    struct Case {
+        const char* what;
+        bool folder;
+        bool takenMeanwhile;
+        QString inTrash;
+    };
+    for (const Case& c : {
+             Case{"a file", false, false, QStringLiteral("gone.jpg")},
+             Case{"a folder", true, false, QStringLiteral("gone.jpg")},
+             Case{"a name taken meanwhile", false, true, QStringLiteral("gone (2).jpg")},
+         }) {
+        SCOPED_TRACE(c.what);
+        PrivateHome home;
+        const QString item = home.Home() + QStringLiteral("/gone.jpg");
+        const QString files = home.DataHome() + QStringLiteral("/Trash/files/");
+        const QString inner = c.folder ? QStringLiteral("/inner.jpg") : QString();
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(item));
+        }
+        ASSERT_TRUE(WriteFile(item + inner, "g"));
+        int calls = 0;
+        platform::SetTrashNoReplaceRename([&](const char*, const char* to) {
+            if (c.takenMeanwhile && ++calls == 1)
+                WriteFile(QFile::decodeName(to), "another program's");
+            return EINVAL;
+        });
+        ScriptedAnswers answers({PromptAnswer::Yes});
+        const auto outcome = platform::DeleteItems({item});
+        platform::SetTrashNoReplaceRename({});
+        EXPECT_TRUE(outcome.succeeded);
+        EXPECT_FALSE(outcome.aborted);
+        EXPECT_EQ(answers.Questions().size(), 1u);  // nothing asked about deleting for good
+        EXPECT_FALSE(QFileInfo::exists(item));
+        EXPECT_EQ(ReadFile(files + c.inTrash + inner), "g");
+        if (c.takenMeanwhile) {
+            EXPECT_EQ(ReadFile(files + QStringLiteral("gone.jpg")), "another program's");
+        }
+        EXPECT_TRUE(QFileInfo::exists(home.DataHome() + QStringLiteral("/Trash/info/") + c.inTrash +
+                                      QStringLiteral(".trashinfo")));
+    }
 }
 
 TEST_F(ShellFiles, RenameNeverReplaces) {
