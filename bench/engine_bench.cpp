@@ -58,6 +58,27 @@ void BM_LocalRangeClamp(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalRangeClamp)->Unit(benchmark::kMillisecond);
 
+// A tiny source enlarged to 3000 x 2000 in InterpolMode 6 (the second
+// generation, sharpness 40, core 3), BGR: args source width and height. The
+// clamp's window grows with the factor; its cost a pixel must not, so the
+// 1 x 1 source takes about as long as the 150 x 100 one.
+void BM_EnlargeTinyToMode6(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const int dw = 3000, dh = 2000;
+    const auto src = NoisePlane(3 * w, h);
+    std::vector<std::uint8_t> dst(static_cast<std::size_t>(3 * dw) * dh);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ResizeImageV2(dst.data(), 3 * dw, src.data(), 3 * w, 1, dw, dh, w, h, 40,
+                                               WholeFactorFlag(dw, dh, w, h), 0, 3, nullptr));
+}
+BENCHMARK(BM_EnlargeTinyToMode6)
+    ->Args({1, 1})
+    ->Args({4, 3})
+    ->Args({15, 10})
+    ->Args({150, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // One 1500 x 1000 plane through a detail resampler: arg 0 enlarges 2x,
 // arg 1 halves.
 template <typename Resize>

@@ -35,6 +35,32 @@ int CentreCut(Bitmap& intermediate, Bitmap& target) {
     return to->Unlock() ? 1 : 0;
 }
 
+// Sets every byte of a 24-bit bitmap to 0, as a new bitmap starts.
+bool ClearBitmap(Bitmap& bitmap) {
+    auto bits = bitmap.LockBits({0, 0, bitmap.Width(), bitmap.Height()}, LockMode::Write);
+    if (!bits)
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(bitmap.Width()) * 3;
+    for (int r = 0; r < bitmap.Height(); ++r)
+        std::memset(bits->Scan0() + r * bits->Stride(), 0, rowBytes);
+    return bits->Unlock();
+}
+
+// The drawing modes with the crop flag: the covering drawing is placed so
+// that its centre falls on the target, and the drawing computes only the part
+// the target shows, each pixel as it would in the whole. Sources with alpha
+// are composed over black, as over the new covering bitmap they were once
+// drawn into.
+int DrawCentre(Bitmap& source, Bitmap& target, int interW, int interH, int mode) {
+    const int x0 = (interW - target.Width()) / 2, y0 = (interH - target.Height()) / 2;
+    if (x0 < 0 || y0 < 0 || !ClearBitmap(target))
+        return 0;
+    return imaging::DrawImage(target, {-x0, -y0, interW, interH}, source, {0, 0, source.Width(), source.Height()},
+                              DrawingInterpolation(mode))
+               ? 1
+               : 0;
+}
+
 int RunEngine(Bitmap& source, Bitmap& work, int mode, CRSProgress* progress, const ResizeEngine& engine) {
     auto src = source.LockBits({0, 0, source.Width(), source.Height()}, LockMode::Read);
     if (!src)
@@ -93,6 +119,8 @@ int ResizeBitmap(Bitmap* source, Bitmap* target, int mode, int crop, CRSProgress
         int interW = 0, interH = 0;
         if (!CoveringSize(srcW, srcH, target->Width(), target->Height(), interW, interH))
             return 0;
+        if (IsDrawingMode(mode) && target->GetPixelFormat() == imaging::PixelFormat24bppRGB)
+            return DrawCentre(*source, *target, interW, interH, mode);
         intermediate = Bitmap::Create(interW, interH, imaging::PixelFormat24bppRGB);
         if (!intermediate)
             return 0;

@@ -6,7 +6,10 @@
 //        and stop through `progress` (may be null).
 // With the crop flag the source is first resized to the smallest size that
 // covers the target with the source's aspect ratio, and the centre of that is
-// cut out.
+// cut out. The drawing modes (into a 24-bit target) compute only that centre,
+// with the bytes the whole would have there, so their time and memory follow
+// the target; the engine modes make the whole covering picture, as their
+// blurs reach along whole rows and columns of it.
 //
 // Returns 1 done, 0 failed or stopped (a bitmap or lock that cannot be had,
 // a drawing that fails, an engine failure or stop; the target then holds

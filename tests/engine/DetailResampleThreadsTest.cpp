@@ -52,8 +52,18 @@ TEST(DetailResampleThreads, SameBytesWithOneAndEightThreads) {
     EngineFlagsGuard flags;
     const int sw = 61, sh = 40;
     const Plane src = RandomPlane(sw * 3, sh, 21);
-    const Case cases[] = {{5, 122, 80}, {6, 122, 80}, {7, 122, 80}, {5, 190, 49}, {6, 250, 48},
-                          {7, 30, 20},  {5, 43, 52},  {6, 30, 20},  {6, 185, 121}};
+    const Case cases[] = {{5, 122, 80},
+                          {6, 122, 80},
+                          {7, 122, 80},
+                          {5, 190, 49},
+                          {6, 250, 48},
+                          {7, 30, 20},
+                          {5, 43, 52},
+                          {6, 30, 20},
+                          {6, 185, 121},
+                          // Factors above 10: the clamp's windows come from running extremes.
+                          {5, 700, 480},
+                          {6, 700, 480}};
     for (const auto& c : cases) {
         ThreadCheckingProgress one, eight;
         const Plane a = Resize(c, src, sw, sh, 1, &one);

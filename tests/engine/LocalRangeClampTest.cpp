@@ -73,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ClampAgainstBruteForce,
                                            ClampCase{1, 1, 1, 5, 5}, ClampCase{2, 2, 2, 9, 9},
                                            ClampCase{1, 12, 1, 7, 3}, ClampCase{12, 2, 12, 3, 7},
                                            // Taller than a strip of rows: windows reach across strips.
-                                           ClampCase{23, 600, 25, 5, 9}, ClampCase{31, 530, 31, 3, 101}));
+                                           ClampCase{23, 600, 25, 5, 9}, ClampCase{31, 530, 31, 3, 101},
+                                           // Wide windows, taken from running extremes: inside the plane, over
+                                           // strips of several blocks, and clipped along one axis or both.
+                                           ClampCase{97, 61, 101, 41, 37}, ClampCase{40, 700, 43, 21, 301},
+                                           ClampCase{300, 9, 300, 101, 3}, ClampCase{19, 400, 19, 2000, 999},
+                                           ClampCase{33, 47, 33, 18, 20}, ClampCase{7, 900, 7, 3, 1500}));
 
 TEST(LocalRangeClamp, WorkedValues) {
     EngineFlagsGuard flags;

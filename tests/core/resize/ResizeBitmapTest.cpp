@@ -11,6 +11,7 @@
 #include "engine/RSProgress.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/BitmapLock.h"
+#include "platform/imaging/DrawImage.h"
 #include "support/BitmapTestSupport.h"
 #include "support/EngineTestSupport.h"
 
@@ -230,6 +231,55 @@ TEST_P(SolidColour, StaysSolidToTheEdgeAtBothFactors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DrawingModes, SolidColour, ::testing::Range(0, 5));
+
+// The drawing modes draw only the kept centre of the covering picture: a
+// crop whose covering picture is larger than any bitmap may be (1000000 x
+// 3000, 9 GB) is drawn all the same, as the target alone.
+TEST(ResizeBitmap, DrawingModesCropWithoutTheCoveringPicture) {
+    auto src = CoordinateBitmap(1000, 3);
+    int interW = 0, interH = 0;
+    ASSERT_TRUE(CoveringSize(1000, 3, 8, 3000, interW, interH));
+    ASSERT_EQ(Bitmap::Create(interW, interH, PixelFormat24bppRGB), nullptr);
+    for (int mode = 0; mode < 5; ++mode) {
+        auto dst = Bitmap::Create(8, 3000, PixelFormat24bppRGB);
+        ASSERT_EQ(ResizeBitmap(src.get(), dst.get(), mode, 1, nullptr), 1) << mode;
+        EXPECT_EQ(CoordinateAt(*dst, 0, 0).x, 499) << mode;
+        EXPECT_EQ(CoordinateAt(*dst, 7, 2999).y, 2) << mode;
+    }
+}
+
+// With alpha the kept centre is composed over black, whatever the target held, pixel for pixel as the
+// covering picture drawn into a new bitmap and cut.
+TEST(ResizeBitmap, DrawingModesCropASourceWithAlphaAsTheCutOfTheCover) {
+    QImage image(23, 17, QImage::Format_ARGB32);
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 23; ++x)
+            image.setPixel(x, y, qRgba(11 * x, 15 * y, x * y, 255 - 9 * x - 5 * y));
+    auto src = Bitmap::FromImage(image, imaging::PixelFormat32bppARGB);
+    ASSERT_NE(src, nullptr);
+    for (const auto& [tgtW, tgtH] : {std::pair{40, 9}, std::pair{7, 31}}) {
+        int interW = 0, interH = 0;
+        ASSERT_TRUE(CoveringSize(23, 17, tgtW, tgtH, interW, interH));
+        const int x0 = (interW - tgtW) / 2, y0 = (interH - tgtH) / 2;
+        for (int mode = 0; mode < 5; ++mode) {
+            auto cover = Bitmap::Create(interW, interH, PixelFormat24bppRGB);
+            ASSERT_TRUE(
+                imaging::DrawImage(*cover, {0, 0, interW, interH}, *src, {0, 0, 23, 17}, DrawingInterpolation(mode)));
+            // A target that held a picture before.
+            auto dst = Bitmap::Create(tgtW, tgtH, PixelFormat24bppRGB);
+            {
+                auto lock = dst->LockBits({0, 0, tgtW, tgtH}, LockMode::Write);
+                for (int y = 0; y < tgtH; ++y)
+                    std::memset(lock->Scan0() + y * lock->Stride(), 0x77, 3 * tgtW);
+            }
+            ASSERT_EQ(ResizeBitmap(src.get(), dst.get(), mode, 1, nullptr), 1);
+            for (int y = 0; y < tgtH; ++y)
+                for (int x = 0; x < tgtW; ++x)
+                    ASSERT_EQ(dst->Image().pixel(x, y), cover->Image().pixel(x0 + x, y0 + y))
+                        << "mode " << mode << " at " << x << "," << y;
+        }
+    }
+}
 
 TEST(ResizeBitmap, AbortStopsTheEngineModesButNotTheDrawingModes) {
     EngineFlagsGuard flags;

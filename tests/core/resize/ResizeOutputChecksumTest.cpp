@@ -7,6 +7,12 @@
 // modes 8 and 9 from commit 325b70f, whose edge-directed smoothing has a new
 // border rule. Work that deliberately changes an algorithm's result records
 // them anew.
+//
+// The second table, of tiny sources, large factors and Crop, holds the outputs
+// of commit 6ea5562, whose local-range clamp scanned each window whole and
+// whose Crop built the whole covering picture before cutting its centre: the
+// values are the outputs of that previous implementation, which the faster
+// ones must give byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -88,10 +94,36 @@ std::string Describe(const Expected& e, std::uint64_t actual) {
     return text;
 }
 
+struct ExpectedCrop {
+    int mode, crop;
+    int srcW, srcH, dstW, dstH;
+    std::uint64_t checksum;
+};
+
+// Sources of one pixel and a few, odd sizes, reductions and enlargements by
+// factors up to 300, each without and with Crop, over aspect ratios from
+// 140:1 to 1:120.
+const ExpectedCrop kExpectedCrop[] = {
+#include "ResizeCropChecksums.inc"
+};
+
 TEST(ResizeOutputChecksum, EveryModeGivesTheRecordedBytes) {
     for (const Expected& e : kExpected) {
         const std::uint64_t actual = Resize(e);
         EXPECT_EQ(actual, e.checksum) << Describe(e, actual);
+    }
+}
+
+TEST(ResizeOutputChecksum, TinySourcesAndCropGiveTheRecordedBytes) {
+    for (const ExpectedCrop& e : kExpectedCrop) {
+        auto source = Picture(e.srcW, e.srcH);
+        auto target = Bitmap::Create(e.dstW, e.dstH, PixelFormat24bppRGB);
+        EXPECT_EQ(ResizeBitmap(source.get(), target.get(), e.mode, e.crop, nullptr), 1);
+        const std::uint64_t actual = Checksum(*target);
+        char text[160];
+        std::snprintf(text, sizeof text, "{%d, %d, %d, %d, %d, %d, 0x%016llxull},", e.mode, e.crop, e.srcW, e.srcH,
+                      e.dstW, e.dstH, static_cast<unsigned long long>(actual));
+        EXPECT_EQ(actual, e.checksum) << text;
     }
 }
 
