@@ -24,6 +24,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/BmpBitfieldsDecoder.h"
+#include "platform/imaging/BmpIndexedDecoder.h"
 #include "platform/imaging/DecodeBudget.h"
 #include "platform/imaging/FlattenOntoWhite.h"
 #include "platform/imaging/GifDecoder.h"
@@ -118,7 +119,7 @@ QImage DecodeWhole(QByteArray& bytes, const QSize& wanted) {
     const std::int64_t wholeBudget = std::min(available, std::int64_t{kDecodeAllocationLimitMb} << 20);
     if (type == imaging::ImageFileType::Gif)
         return imaging::DecodeGif(data, wholeBudget);
-    // TIFF and colour-mask BMP files through the same readers as the document,
+    // TIFF and colour-mask and palette BMP files through the same readers as the document,
     // so a file that opens also gets its thumbnail; a TIFF of samples libtiff's
     // reader does not take (floating point) goes on to Qt's reader below.
     if (type == imaging::ImageFileType::Tiff) {
@@ -129,6 +130,8 @@ QImage DecodeWhole(QByteArray& bytes, const QSize& wanted) {
     }
     if (imaging::IsBitfieldsBmp(data))
         return imaging::DecodeBmpBitfields(data, wholeBudget);
+    if (imaging::IsIndexedBmp(data))
+        return imaging::DecodeBmpIndexed(data, wholeBudget);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     imaging::LoadImageFormatPlugins();

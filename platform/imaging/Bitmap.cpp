@@ -16,6 +16,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/BmpBitfieldsDecoder.h"
+#include "platform/imaging/BmpIndexedDecoder.h"
 #include "platform/imaging/DecodeBudget.h"
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/FlattenOntoWhite.h"
@@ -237,6 +238,8 @@ std::unique_ptr<Bitmap> Bitmap::FromMemory(std::span<const std::uint8_t> data, P
                 image = DecodeWithImageReader(data);  // floating-point samples, say
         } else if (IsBitfieldsBmp(data)) {
             image = DecodeBmpBitfields(data, DecodeBudgetNow());
+        } else if (IsIndexedBmp(data)) {
+            image = DecodeBmpIndexed(data, DecodeBudgetNow());
         } else {
             image = DecodeWithImageReader(data);
         }
