@@ -27,6 +27,7 @@
 #include "platform/imaging/JpegDecoder.h"
 #include "platform/imaging/PagePrefault.h"
 #include "platform/imaging/PixelPool.h"
+#include "platform/imaging/PngDecoder.h"
 #include "platform/imaging/TiffDecoder.h"
 #include "platform/memory/LargeBlock.h"
 
@@ -236,6 +237,10 @@ std::unique_ptr<Bitmap> Bitmap::FromMemory(std::span<const std::uint8_t> data, P
             image = DecodeTiff(data, DecodeBudgetNow(), AllocateImage, &otherSamples);
             if (otherSamples)
                 image = DecodeWithImageReader(data);  // floating-point samples, say
+        } else if (header && header->type == ImageFileType::Png && header->pixelFormat == PixelFormat64bppARGB) {
+            // 16-bit samples with alpha or a transparent colour, which Qt's
+            // reader garbles when the colour is an RGB one.
+            image = DecodePng(data, DecodeBudgetNow());
         } else if (IsBitfieldsBmp(data)) {
             image = DecodeBmpBitfields(data, DecodeBudgetNow());
         } else if (IsIndexedBmp(data)) {
