@@ -5,6 +5,7 @@
 #include <new>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -106,6 +107,19 @@ void StartPrefault(std::optional<PagePrefault>& prefault, std::uint8_t* memory, 
         prefault.emplace(memory, bytes);
     } catch (const std::system_error&) {
     }
+}
+
+// Zeroes the bytes that pad each row to a whole 32-bit word, which no
+// decoder writes: a picture holds no byte of memory left as the allocator
+// gave it, whoever copies or writes its rows whole.
+void ClearRowPadding(QImage& image) {
+    const qsizetype used = (static_cast<qsizetype>(image.width()) * image.depth() + 7) / 8;
+    const qsizetype stride = image.bytesPerLine();
+    if (used >= stride)
+        return;
+    std::uint8_t* bits = image.bits();
+    for (int y = 0; y < image.height(); ++y)
+        std::memset(bits + y * stride + used, 0, static_cast<std::size_t>(stride - used));
 }
 
 // What a decode may allocate now.
@@ -250,6 +264,7 @@ std::unique_ptr<Bitmap> Bitmap::FromMemory(std::span<const std::uint8_t> data, P
         }
         if (image.isNull())
             return nullptr;
+        ClearRowPadding(image);
 
         // The header's own word on the format, else what Qt decoded.
         const PixelFormat format =

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "ImagingFixtures.h"
 #include "platform/imaging/Bitmap.h"
@@ -216,6 +219,48 @@ TEST(Bitmap, PropertyItemsAreReplacedById) {
     EXPECT_TRUE(bitmap->RemovePropertyItem(0x0112));
     EXPECT_FALSE(bitmap->RemovePropertyItem(0x0112));
     EXPECT_EQ(bitmap->GetPropertyItem(0x0112), nullptr);
+}
+
+// Rows of 3 grey bytes or 3 three-byte pixels are padded to 4 and 12 bytes:
+// the padding of a decoded picture is zero, whatever its memory held before.
+TEST(Bitmap, DecodedRowsArePaddedWithZeros) {
+    JpegOptions options;
+    options.width = 3;
+    options.height = 5;
+    options.components = 1;
+    const Bytes greyJpeg = LibjpegEncode(options);
+    options.components = 3;
+    const Bytes colourJpeg = LibjpegEncode(options);
+    QImage grey(3, 5, QImage::Format_Grayscale8);
+    grey.fill(Qt::gray);
+    const Bytes greyPng = QtEncode(grey, "png");
+    const struct {
+        const char* name;
+        const Bytes& file;
+        ColourLayout layout;
+    } cases[] = {{"grey JPEG", greyJpeg, ColourLayout::Rgb32},
+                 {"colour JPEG in three bytes", colourJpeg, ColourLayout::Bgr24},
+                 {"grey PNG", greyPng, ColourLayout::Rgb32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // Freed blocks of a pattern, where the picture's rows may land.
+            std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+            for (int i = 0; i < 8; ++i) {
+                blocks.emplace_back(new std::uint8_t[60]);
+                std::memset(blocks.back().get(), 0xA7, 60);
+                asm volatile("" : : "r"(blocks.back().get()) : "memory");
+            }
+        }
+        const std::unique_ptr<Bitmap> bitmap = Bitmap::FromMemory(c.file, nullptr, c.layout);
+        ASSERT_NE(bitmap, nullptr);
+        const QImage& image = bitmap->Image();
+        const qsizetype used = image.width() * image.depth() / 8;
+        ASSERT_LT(used, image.bytesPerLine());
+        for (int y = 0; y < image.height(); ++y)
+            for (qsizetype x = used; x < image.bytesPerLine(); ++x)
+                EXPECT_EQ(image.constScanLine(y)[x], 0) << x << "," << y;
+    }
 }
 
 }  // namespace
