@@ -55,8 +55,10 @@ bool KindOf(TIFF* tiff, ColourKind& kind) {
     if (kind.colours == 0 || kind.perPixel < kind.colours)
         return false;
     const bool lab = IsLab(kind.photometric) && (kind.bits == 8 || kind.bits == 16);
-    const bool deep = !IsLab(kind.photometric) && kind.bits >= 3 && kind.bits <= 15 && kind.bits != 4 &&
-                      kind.bits != 8 && (kind.photometric != PHOTOMETRIC_PALETTE || kind.perPixel == 1);
+    // libtiff's RGBA reader takes CMYK of 8 bits only.
+    const bool deep = !IsLab(kind.photometric) && (kind.photometric != PHOTOMETRIC_PALETTE || kind.perPixel == 1) &&
+                      ((kind.bits >= 3 && kind.bits <= 15 && kind.bits != 4 && kind.bits != 8) ||
+                       (kind.photometric == PHOTOMETRIC_SEPARATED && kind.bits == 16));
     if (!lab && !deep)
         return false;
     std::uint16_t count = 0;

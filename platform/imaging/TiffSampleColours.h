@@ -5,8 +5,8 @@
 //   science has it for a D65 white (a neutral sample stays neutral), then
 //   to sRGB;
 // - grey (either polarity), palette, RGB and CMYK of 3 to 15 bits a sample
-//   other than 4 and 8, each sample scaled to 8 bits as 16-bit ones are
-//   (rounded to the nearest level).
+//   other than 4 and 8, and CMYK of 16 bits, each sample scaled to 8 bits
+//   as 16-bit ones are (rounded to the nearest level).
 // An alpha sample among the extra ones is kept: Format_ARGB32 when it is
 // unassociated, Format_ARGB32_Premultiplied when associated; Format_RGB32
 // else.

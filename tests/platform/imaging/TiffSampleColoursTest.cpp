@@ -129,6 +129,7 @@ TEST(TiffSampleColours, DeepSamplesOfEveryLayoutAreScaledTo8Bits) {
         {"12-bit grey", PHOTOMETRIC_MINISBLACK, 12, 1},
         {"14-bit grey, white is zero, tiles", PHOTOMETRIC_MINISWHITE, 14, 1, false, 16},
         {"9-bit CMYK", PHOTOMETRIC_SEPARATED, 9, 4},
+        {"16-bit CMYK, planar", PHOTOMETRIC_SEPARATED, 16, 4, true},
     };
     for (const TiffKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
