@@ -9,6 +9,8 @@
 
 #include <tiffio.h>
 
+#include "platform/imaging/TiffSampleColours.h"
+
 namespace imaging {
 
 namespace {
@@ -161,6 +163,11 @@ QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget,
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
         std::int64_t{width} > memoryBudget / 4 / std::int64_t{height})
         return {};
+    if (TiffNeedsOwnColours(tiff.get())) {
+        if (!SamplesFitCodedBytes(tiff.get(), data.size(), width, height))
+            return {};
+        return DecodeTiffSampleColours(tiff.get(), width, height, memoryBudget, allocate);
+    }
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tiff.get(), message)) {
         if (otherSamples != nullptr)

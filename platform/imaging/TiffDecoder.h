@@ -3,11 +3,13 @@
 //
 // The first directory of the file, in whatever layout libtiff reads: strips
 // or tiles (tiles larger than the picture among them), chunky or planar
-// samples, 1 to 16 bits a sample, grey, palette, RGB, CMYK, YCbCr and the
-// compressions libtiff was built with. Rows come out as the file stores
-// them, never turned by its Orientation tag; 16-bit samples are scaled to 8
-// bits. Format_RGB32, or Format_ARGB32_Premultiplied when the file has an
-// alpha sample.
+// samples, 1 to 16 bits a sample, grey, palette, RGB, CMYK, YCbCr, CIELab and
+// ICCLab and the compressions libtiff was built with. Rows come out as the
+// file stores them, never turned by its Orientation tag; samples deeper than
+// 8 bits are scaled to 8 bits. Format_RGB32, or Format_ARGB32_Premultiplied
+// when the file has an alpha sample (Format_ARGB32 for an unassociated one
+// of the kinds TiffSampleColours.h converts). YCbCr of other than 8 bits a
+// sample is not read.
 //
 // A file that libtiff reports damaged fails. Before any pixel memory is
 // taken, a picture whose samples cannot come from the bytes its strips or

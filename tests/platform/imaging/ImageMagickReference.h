@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -92,6 +93,24 @@ inline int LargestDifference(const QImage& ours, const Rgb8& theirs) {
                 std::max(largest, std::abs(row[i] - theirs.samples[3 * static_cast<std::size_t>(y) * rgb.width() + i]));
     }
     return largest;
+}
+
+// The peak signal-to-noise ratio of our picture against the reference, in
+// dB (99 when equal); 0 when the sizes differ.
+inline double Psnr(const QImage& ours, const Rgb8& theirs) {
+    const QImage rgb = ours.convertToFormat(QImage::Format_RGB888);
+    if (rgb.width() != theirs.width || rgb.height() != theirs.height)
+        return 0.0;
+    double sum = 0.0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* row = rgb.constScanLine(y);
+        for (int i = 0; i < 3 * rgb.width(); ++i) {
+            const double d = row[i] - theirs.samples[3 * static_cast<std::size_t>(y) * rgb.width() + i];
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (3.0 * rgb.width() * rgb.height());
+    return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace reference

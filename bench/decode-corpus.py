@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Decodes a corpus of pictures of the kinds the field's libraries test with
+and compares each with ImageMagick's reading of it.
+
+    bench/decode-corpus.py VESPERA_BENCH [FOLDER]
+
+Makes the corpus in FOLDER (a new temporary folder when none is given):
+PNG files of every colour type, bit depth, tRNS chunk and interlace,
+written here sample by sample; BMP files of every depth, RLE4 and RLE8, OS/2
+and bit-field headers; TIFF files in strips and tiles, chunky and planar, 1
+to 16 bits a sample, grey, palette, RGB, CMYK, CIELab, with alpha and
+in every compression ImageMagick writes; JPEG files baseline, progressive,
+grey and CMYK; GIF files. Each file is decoded by the program (the
+`resize` command of VESPERA_BENCH at the file's own size in mode 0, which
+copies the pixels) and by ImageMagick's `convert` (its first frame laid
+over white, 8 bits a sample), and the line for each file says whether the
+program decoded it and the PSNR between the two. The last lines count the
+files decoded, refused, and decoded below 35 dB.
+
+Needs ImageMagick's convert and identify and Python 3 (no other modules).
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+WIDTH, HEIGHT = 61, 43
+THRESHOLD_DB = 35.0
+
+
+# --- PNG, sample by sample -------------------------------------------------
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def sample(x, y, channel, depth):
+    return ((x * 61 + y * 127 + channel * 29) * 977) % (1 << depth)
+
+
+def pack_row(values, depth):
+    if depth == 16:
+        return b"".join(struct.pack(">H", v) for v in values)
+    out, acc, bits = bytearray(), 0, 0
+    for v in values:
+        acc, bits = acc << depth | v, bits + depth
+        if bits == 8:
+            out.append(acc)
+            acc, bits = 0, 0
+    if bits:
+        out.append(acc << (8 - bits))
+    return bytes(out)
+
+
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def write_png(path, colour_type, depth, trns, interlaced):
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    pixel = lambda x, y: [sample(x, y, c, depth) for c in range(channels)]
+    raw = bytearray()
+    passes = ADAM7 if interlaced else [(0, 0, 1, 1)]
+    for x0, y0, dx, dy in passes:
+        xs = range(x0, WIDTH, dx)
+        if not xs:
+            continue
+        for y in range(y0, HEIGHT, dy):
+            raw += b"\0" + pack_row([v for x in xs for v in pixel(x, y)], depth)
+    data = b"\x89PNG\r\n\x1a\n"
+    data += png_chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, depth, colour_type, 0, 0, int(interlaced)))
+    if colour_type == 3:
+        entries = 1 << depth
+        data += png_chunk(b"PLTE", bytes(v for i in range(entries)
+                                         for v in (i * 37 % 256, i * 91 % 256, 255 - i * 13 % 256)))
+        if trns:
+            data += png_chunk(b"tRNS", bytes(i * 53 % 256 for i in range(entries // 2 + 1)))
+    elif trns:
+        data += png_chunk(b"tRNS", b"".join(struct.pack(">H", v) for v in pixel(2, 1)))
+    data += png_chunk(b"IDAT", zlib.compress(bytes(raw)))
+    data += png_chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def make_pngs(folder):
+    kinds = [(0, [1, 2, 4, 8, 16], True), (2, [8, 16], True), (3, [1, 2, 4, 8], True),
+             (4, [8, 16], False), (6, [8, 16], False)]
+    for colour_type, depths, may_trns in kinds:
+        for depth in depths:
+            for trns in ([False, True] if may_trns else [False]):
+                for interlaced in (False, True):
+                    name = "png_c%d_%d%s%s.png" % (colour_type, depth, "_trns" if trns else "",
+                                                   "_adam7" if interlaced else "")
+                    write_png(os.path.join(folder, name), colour_type, depth, trns, interlaced)
+
+
+# --- BMP RLE4, which ImageMagick does not write ----------------------------
+
+def write_rle4_bmp(path):
+    palette = b"".join(bytes((i * 16 % 256, i * 40 % 256, 255 - i * 15, 0)) for i in range(16))
+    body = bytearray()
+    for y in range(HEIGHT):
+        row = [(x // 3 + y // 2) % 16 for x in range(WIDTH)]
+        x = 0
+        while x < WIDTH:
+            run = 1
+            while x + run < WIDTH and run < 255 and row[x + run] == row[x]:
+                run += 1
+            body += bytes((run, row[x] << 4 | row[x]))
+            x += run
+        body += b"\0\0"
+    body += b"\0\1"
+    offset = 14 + 40 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 4, 2, len(body), 2835, 2835, 16, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + palette + bytes(body))
+
+
+# --- Files ImageMagick writes ----------------------------------------------
+
+def convert(arguments):
+    return subprocess.run(["convert"] + arguments, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def make_with_imagemagick(folder):
+    photo = os.path.join(folder, "source.png")
+    convert(["-seed", "7", "-size", "%dx%d" % (WIDTH, HEIGHT), "plasma:fractal", "-depth", "16", photo])
+    alpha = os.path.join(folder, "source_alpha.png")
+    convert([photo, "(", "-size", "%dx%d" % (WIDTH, HEIGHT), "gradient:white-black", ")", "-alpha", "off",
+             "-compose", "copy_opacity", "-composite", alpha])
+    files = {
+        # BMP
+        "bmp_24.bmp": [photo, "-depth", "8", "BMP3:{}"],
+        "bmp_32_alpha.bmp": [alpha, "-depth", "8", "BMP:{}"],
+        "bmp_565.bmp": [photo, "-depth", "8", "-define", "bmp:subtype=RGB565", "BMP:{}"],
+        "bmp_555.bmp": [photo, "-depth", "8", "-define", "bmp:subtype=RGB555", "BMP:{}"],
+        "bmp_pal8.bmp": [photo, "-colors", "200", "-type", "Palette", "BMP3:{}"],
+        "bmp_pal4.bmp": [photo, "-colors", "16", "-type", "Palette", "-depth", "4", "BMP3:{}"],
+        "bmp_pal1.bmp": [photo, "-monochrome", "BMP3:{}"],
+        "bmp_rle8.bmp": [photo, "-colors", "200", "-type", "Palette", "-compress", "RLE", "BMP3:{}"],
+        "bmp_os2_pal8.bmp": [photo, "-colors", "100", "-type", "Palette", "BMP2:{}"],
+        "bmp_os2_24.bmp": [photo, "-depth", "8", "-type", "TrueColor", "BMP2:{}"],
+        "bmp_topdown.bmp": [photo, "-depth", "8", "-flip", "-define", "bmp:top-down=true", "BMP3:{}"],
+        # TIFF
+        "tif_rgb8.tif": [photo, "-depth", "8", "{}"],
+        "tif_rgb8_lzw_predictor.tif": [photo, "-depth", "8", "-compress", "lzw", "-define", "tiff:predictor=2",
+                                       "{}"],
+        "tif_rgb8_zip.tif": [photo, "-depth", "8", "-compress", "zip", "{}"],
+        "tif_rgb8_packbits.tif": [photo, "-depth", "8", "-compress", "rle", "{}"],
+        "tif_rgb8_jpeg.tif": [photo, "-depth", "8", "-compress", "jpeg", "-quality", "95", "{}"],
+        "tif_rgb16.tif": [photo, "-depth", "16", "{}"],
+        "tif_rgb16_planar.tif": [photo, "-depth", "16", "-interlace", "plane", "{}"],
+        "tif_rgb8_tiled.tif": [photo, "-depth", "8", "-define", "tiff:tile-geometry=16x16", "{}"],
+        "tif_rgb16_tiled_planar.tif": [photo, "-depth", "16", "-interlace", "plane", "-define",
+                                       "tiff:tile-geometry=16x16", "{}"],
+        "tif_rgb12.tif": [photo, "-depth", "12", "{}"],
+        "tif_rgb12_planar_tiled.tif": [photo, "-depth", "12", "-interlace", "plane", "-define",
+                                       "tiff:tile-geometry=16x16", "{}"],
+        "tif_rgb10_lzw.tif": [photo, "-depth", "10", "-compress", "lzw", "{}"],
+        "tif_grey12.tif": [photo, "-colorspace", "gray", "-depth", "12", "{}"],
+        "tif_grey8.tif": [photo, "-colorspace", "gray", "-depth", "8", "{}"],
+        "tif_grey16.tif": [photo, "-colorspace", "gray", "-depth", "16", "{}"],
+        "tif_grey4.tif": [photo, "-colorspace", "gray", "-depth", "4", "{}"],
+        "tif_bilevel_g4.tif": [photo, "-monochrome", "-compress", "group4", "{}"],
+        "tif_bilevel_g3.tif": [photo, "-monochrome", "-compress", "fax", "{}"],
+        "tif_miniswhite.tif": [photo, "-colorspace", "gray", "-depth", "8", "-define",
+                               "tiff:photometric=min-is-white", "{}"],
+        "tif_palette8.tif": [photo, "-colors", "200", "-type", "Palette", "{}"],
+        "tif_palette4.tif": [photo, "-colors", "16", "-type", "Palette", "-depth", "4", "{}"],
+        "tif_cmyk8.tif": [photo, "-depth", "8", "-colorspace", "CMYK", "{}"],
+        "tif_cmyk16.tif": [photo, "-depth", "16", "-colorspace", "CMYK", "{}"],
+        "tif_lab8.tif": [photo, "-depth", "8", "-colorspace", "Lab", "{}"],
+        "tif_lab16.tif": [photo, "-depth", "16", "-colorspace", "Lab", "{}"],
+        "tif_rgba8.tif": [alpha, "-depth", "8", "{}"],
+        "tif_rgba8_associated.tif": [alpha, "-depth", "8", "-define", "tiff:alpha=associated", "{}"],
+        "tif_rgba16.tif": [alpha, "-depth", "16", "{}"],
+        "tif_ycbcr_jpeg.tif": [photo, "-depth", "8", "-compress", "jpeg", "-define", "tiff:photometric=ycbcr",
+                               "{}"],
+        "tif_float32.tif": [photo, "-define", "quantum:format=floating-point", "-depth", "32", "{}"],
+        "tif_bigendian.tif": [photo, "-depth", "16", "-endian", "MSB", "{}"],
+        # JPEG
+        "jpg_baseline.jpg": [photo, "-quality", "90", "{}"],
+        "jpg_progressive.jpg": [photo, "-quality", "90", "-interlace", "JPEG", "{}"],
+        "jpg_grey.jpg": [photo, "-colorspace", "gray", "-quality", "90", "{}"],
+        "jpg_444.jpg": [photo, "-quality", "95", "-sampling-factor", "1x1", "{}"],
+        "jpg_422.jpg": [photo, "-quality", "95", "-sampling-factor", "2x1", "{}"],
+        "jpg_cmyk.jpg": [photo, "-colorspace", "CMYK", "-quality", "95", "{}"],
+        "jpg_restart.jpg": [photo, "-quality", "90", "-define", "jpeg:restart-interval=1", "{}"],
+        # GIF
+        "gif_plain.gif": [photo, "{}"],
+        "gif_interlaced.gif": [photo, "-interlace", "GIF", "{}"],
+        "gif_transparent.gif": [alpha, "-channel", "A", "-threshold", "50%", "+channel", "{}"],
+        # PNG by ImageMagick, with gamma and background chunks
+        "png_im_rgb16.png": [photo, "-depth", "16", "PNG48:{}"],
+        "png_im_rgba8.png": [alpha, "-depth", "8", "PNG32:{}"],
+        "png_im_pal.png": [photo, "-colors", "64", "PNG8:{}"],
+    }
+    for name, arguments in files.items():
+        path = os.path.join(folder, name)
+        convert([a.replace("{}", path) for a in arguments])
+
+
+# --- Measuring -------------------------------------------------------------
+
+def read_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        return None
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[at + 1:at + 1 + 3 * width * height]
+
+
+def psnr(a, b):
+    if a is None or b is None or a[:2] != b[:2]:
+        return 0.0
+    squares = sum((p - q) * (p - q) for p, q in zip(a[2], b[2]))
+    if squares == 0:
+        return 99.0
+    import math
+    return 10.0 * math.log10(255.0 * 255.0 * len(a[2]) / squares)
+
+
+def measure(bench, folder):
+    work = os.path.join(folder, "out")
+    os.makedirs(work, exist_ok=True)
+    decoded = refused = below = 0
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path) or name.startswith("source"):
+            continue
+        size = subprocess.run(["identify", "-format", "%w %h", path + "[0]"], capture_output=True, text=True)
+        if size.returncode != 0:
+            continue  # not a picture ImageMagick reads: no reference
+        width, height = size.stdout.split()
+        reference = os.path.join(work, "reference.ppm")
+        if not convert([path + "[0]", "-background", "white", "-alpha", "remove", "-alpha", "off", "-colorspace",
+                        "sRGB", "-depth", "8", "PPM:" + reference]):
+            continue
+        ours = os.path.join(work, "ours.ppm")
+        if os.path.exists(ours):
+            os.remove(ours)
+        run = subprocess.run([bench, "resize", path, ours, width, height, "0"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        if run.returncode != 0 or not os.path.exists(ours):
+            refused += 1
+            print("%-34s refused" % name)
+            continue
+        decoded += 1
+        db = psnr(read_ppm(ours), read_ppm(reference))
+        if db < THRESHOLD_DB:
+            below += 1
+        print("%-34s decoded %6.2f dB%s" % (name, db, "  below %g dB" % THRESHOLD_DB if db < THRESHOLD_DB else ""))
+    print("files=%d decoded=%d refused=%d below_%gdB=%d" % (decoded + refused, decoded, refused, THRESHOLD_DB, below))
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    bench = os.path.abspath(sys.argv[1])
+    folder = sys.argv[2] if len(sys.argv) == 3 else tempfile.mkdtemp(prefix="decode-corpus-")
+    os.makedirs(folder, exist_ok=True)
+    make_pngs(folder)
+    write_rle4_bmp(os.path.join(folder, "bmp_rle4.bmp"))
+    make_with_imagemagick(folder)
+    print("corpus: %s" % folder)
+    measure(bench, folder)
+
+
+if __name__ == "__main__":
+    main()
