@@ -49,14 +49,15 @@ void BM_DericheGaussian(benchmark::State& state) {
 }
 BENCHMARK(BM_DericheGaussian)->Arg(1500)->Arg(6000)->Unit(benchmark::kMillisecond);
 
+// Arg: the window's width and height (5 at a factor of 2, 41 at 20).
 void BM_LocalRangeClamp(benchmark::State& state) {
-    const int w = 1500, h = 1000;
+    const int w = 1500, h = 1000, win = static_cast<int>(state.range(0));
     const auto ref = NoisePlane(w, h);
     auto image = NoisePlane(w, h);
     for (auto _ : state)
-        benchmark::DoNotOptimize(LocalRangeClamp(image.data(), ref.data(), w, h, w, 5, 5, 2, 2, 3.679, nullptr));
+        benchmark::DoNotOptimize(LocalRangeClamp(image.data(), ref.data(), w, h, w, win, win, 2, 2, 3.679, nullptr));
 }
-BENCHMARK(BM_LocalRangeClamp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalRangeClamp)->Arg(5)->Arg(13)->Arg(17)->Arg(19)->Arg(25)->Arg(41)->Unit(benchmark::kMillisecond);
 
 // A tiny source enlarged to 3000 x 2000 in InterpolMode 6 (the second
 // generation, sharpness 40, core 3), BGR: args source width and height. The

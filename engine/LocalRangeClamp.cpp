@@ -57,8 +57,9 @@ Blocks BlocksFor(int half, int size, int origin) {
     return {origin, static_cast<int>(std::min<long long>(window, size))};
 }
 
-// Below this half-width the window is scanned straight along the line, which
-// the compiler vectorises; above it the block runs cost less.
+// Up to this half-width a window is scanned whole, straight along the line
+// or down the rows, in loops the compiler vectorises; above it the block runs
+// cost less.
 constexpr int kScannedHalf = 8;
 
 // The minima and maxima of one line over each sample's window of half-width
@@ -123,9 +124,9 @@ void LineRanges(std::uint8_t* mins, std::uint8_t* maxs, const std::uint8_t* line
 }
 
 // The row ranges of the rows [first, last) of a strip: the minima and maxima
-// of the reference over each pixel's horizontal window, turned in place into
-// their suffix runs down the strip's blocks, with the prefix runs beside
-// them.
+// of the reference over each pixel's horizontal window. For tall windows
+// they are turned in place into their suffix runs down the strip's blocks,
+// with the prefix runs beside them; short ones are scanned row by row.
 struct StripRanges {
     std::uint8_t* sufMin;
     std::uint8_t* sufMax;
@@ -133,6 +134,7 @@ struct StripRanges {
     std::uint8_t* preMax;
     int first = 0;  // the plane row at the strip's row 0
     int last = 0;
+    bool runs = false;
     Blocks blocks{0, 1};
     std::size_t Offset(int row, int stride) const { return PlaneBytes(row - first, stride); }
 };
@@ -181,10 +183,28 @@ void ComputeBlockRuns(const StripRanges& strip, int width, int stride) {
     });
 }
 
+// lo and hi over the row ranges of the rows of s, one row after another.
+void ScanRows(std::uint8_t* lo, std::uint8_t* hi, const StripRanges& strip, int width, int stride, Span s) {
+    std::copy_n(strip.sufMin + strip.Offset(s.first, stride), width, lo);
+    std::copy_n(strip.sufMax + strip.Offset(s.first, stride), width, hi);
+    for (int r = s.first + 1; r <= s.last; ++r) {
+        const std::uint8_t* mins = strip.sufMin + strip.Offset(r, stride);
+        const std::uint8_t* maxs = strip.sufMax + strip.Offset(r, stride);
+        for (int x = 0; x < width; ++x) {
+            lo[x] = std::min(lo[x], mins[x]);
+            hi[x] = std::max(hi[x], maxs[x]);
+        }
+    }
+}
+
 // lo and hi of row y: the row ranges over the vertical window.
 void WindowRange(std::uint8_t* lo, std::uint8_t* hi, const StripRanges& strip, int width, int height, int stride,
                  int hh, int y) {
     const Span s = WindowSpan(y, hh, height);
+    if (!strip.runs) {
+        ScanRows(lo, hi, strip, width, stride, s);
+        return;
+    }
     const std::uint8_t* sufMin = strip.sufMin + strip.Offset(s.first, stride);
     const std::uint8_t* sufMax = strip.sufMax + strip.Offset(s.first, stride);
     const std::uint8_t* preMin = strip.preMin + strip.Offset(s.last, stride);
@@ -302,6 +322,7 @@ int ClampPlane(std::uint8_t* image, const std::uint8_t* reference, int width, in
         return 0;
     const std::size_t bytes = PlaneBytes(stride, height);
     const int hw = winW / 2, hh = winH / 2;
+    const bool runs = hh > kScannedHalf;
     const int stripRows = static_cast<int>(std::min<long long>(height, std::max<long long>(kStripRows, 2LL * hh + 1)));
     // Rows of row ranges a strip's windows reach at most.
     const int reach = static_cast<int>(std::min<long long>(height, stripRows + 2LL * hh));
@@ -317,8 +338,10 @@ int ClampPlane(std::uint8_t* image, const std::uint8_t* reference, int width, in
             CopyRows(output.get(), image, stride, height);
         sufMin = NewPlane(PlaneBytes(stride, reach));
         sufMax = NewPlane(PlaneBytes(stride, reach));
-        preMin = NewPlane(PlaneBytes(stride, reach));
-        preMax = NewPlane(PlaneBytes(stride, reach));
+        if (runs) {
+            preMin = NewPlane(PlaneBytes(stride, reach));
+            preMax = NewPlane(PlaneBytes(stride, reach));
+        }
         draws.resize(height);
     } catch (const std::bad_alloc&) {
         g_bResizeOutOfMemory = 1;
@@ -327,6 +350,7 @@ int ClampPlane(std::uint8_t* image, const std::uint8_t* reference, int width, in
 
     const StretchTable stretch = MakeStretchTable(cf, std::sqrt(std::sqrt(sx * sy)));
     StripRanges ranges{sufMin.get(), sufMax.get(), preMin.get(), preMax.get()};
+    ranges.runs = runs;
     const ClampJob job{image, reference, &ranges, output.get(), width, height, stride, hh, &stretch, &noise};
     // Real noise must come from this thread's generator in pixel order; noise
     // of 0 adds nothing and only moves the generator on, by the count.
@@ -342,7 +366,8 @@ int ClampPlane(std::uint8_t* image, const std::uint8_t* reference, int width, in
         ranges.last = WindowSpan(y1 - 1, hh, height).last + 1;
         ranges.blocks = BlocksFor(hh, height, ranges.first);
         ComputeStripRanges(ranges, reference, width, stride, hw);
-        ComputeBlockRuns(ranges, width, stride);
+        if (runs)
+            ComputeBlockRuns(ranges, width, stride);
         if (realNoise) {
             for (int y = y0; y < y1; ++y) {
                 ClampRow(job, y, lo.data(), hi.data(), true);
