@@ -186,7 +186,7 @@ TEST_F(BatchProgressTest, CancelAtEveryStageEndsTheSameWay) {
         QTest::mouseClick(Button(dialog), Qt::LeftButton);
         gate.Release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, kTimeoutMs));
-        EXPECT_EQ(dialog.LogText(), expectedLog);
+        EXPECT_EQ(dialog.LogText(), expectedLog) << dialog.LogText().toStdString();
         EXPECT_EQ(Entries(out_), outputs);
         EXPECT_EQ(Bar(dialog)->value(), 0);
         EXPECT_EQ(Button(dialog)->text(), "Done");
