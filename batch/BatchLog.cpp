@@ -96,3 +96,9 @@ QString BatchLogText(const BatchReport& report) {
 }
 
 QString BatchCancelledText() { return LineBreaks(platform::LoadResString(IDS_LOG_CANCELLED)); }
+
+QString BatchCancelledItemText(const BatchReport& report) {
+    const FolderAndName input = Split(report.item.m_strPath);
+    return LineBreaks(QString::asprintf(Format(IDS_LOG_CANCELLED_ITEM), report.index, report.total,
+                                        input.folder.constData(), input.name.constData()));
+}

@@ -141,7 +141,15 @@ void CBatchProgress::OnFileReport(const BatchReport& report) {
     SetBarPosition(0);
     m_nStatus = report.status;
 
-    AppendLog(BatchLogText(report));
+    if (report.status == BATCH_ITEM_CANCELLED && !report.outputPath.isEmpty() && report.index == m_nStartedIndex) {
+        // The item's block named an output that the cancel left unwritten:
+        // the block says so in its place.
+        ReplaceLogFrom(m_nStartedBlock, BatchCancelledItemText(report));
+    } else {
+        const int start = AppendLog(BatchLogText(report));
+        m_nStartedIndex = report.status == BATCH_ITEM_STARTED ? report.index : 0;
+        m_nStartedBlock = start;
+    }
 
     m_evReportShown->Set();
     if (report.status == BATCH_ITEM_NO_OUTPUT_FOLDER)
@@ -149,11 +157,22 @@ void CBatchProgress::OnFileReport(const BatchReport& report) {
                       QString::fromLatin1(kCantCreateOutputFolder));
 }
 
-void CBatchProgress::AppendLog(const QString& text) {
+int CBatchProgress::AppendLog(const QString& text) {
     QScrollBar* scroll = m_editLog->verticalScrollBar();
     m_editLog->moveCursor(QTextCursor::End);
+    const int start = m_editLog->textCursor().position();
     m_editLog->insertPlainText(text);
     scroll->setValue(scroll->maximum());  // the end of the log stays in view
+    return start;
+}
+
+void CBatchProgress::ReplaceLogFrom(int start, const QString& text) {
+    QTextCursor cursor = m_editLog->textCursor();
+    cursor.setPosition(start);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    m_editLog->setTextCursor(cursor);
+    m_editLog->insertPlainText(text);
+    m_editLog->verticalScrollBar()->setValue(m_editLog->verticalScrollBar()->maximum());
 }
 
 void CBatchProgress::OnBatchFinished() {

@@ -2,10 +2,11 @@
 // "Batch processing": the dialog shown for the whole of a batch run. Shown,
 // it starts the worker on its copy of the run; it then shows "Processing n
 // from N", a bar while an engine algorithm (modes 5-9) runs, and a growing
-// log with one block per report. Its button reads "Cancel" while the worker
-// runs (a press asks the worker to stop and turns the button off until the
-// run has ended; the dialog stays) and "Done" after
-// the worker's end has arrived, when a press, Escape or closing ends it. A
+// log with one block per report (an item whose output a cancel left
+// unwritten has its block replaced by one that names no output). Its button
+// reads "Cancel" while the worker runs (a press asks the worker to stop and
+// turns the button off until the run has ended; the dialog stays) and "Done"
+// after the worker's end has arrived, when a press, Escape or closing ends it. A
 // run cancelled while it ran always ends with the cancel's block and the bar
 // at 0, also when the cancel came after the worker's last look at the flag.
 //
@@ -68,7 +69,10 @@ private:
     void OnFileReport(const BatchReport& report);
     void OnBatchFinished();
     void SetBarPosition(int position);
-    void AppendLog(const QString& text);
+    // Returns where the text begins in the log.
+    int AppendLog(const QString& text);
+    // The log from `start` to its end becomes `text`.
+    void ReplaceLogFrom(int start, const QString& text);
     void StopWorker();
 
     QLabel* m_staticStatus;
@@ -79,6 +83,10 @@ private:
     BatchRun run_;
     int m_nTotal = 0;
     int m_nStatus = 0;  // status of the last report shown
+    // The item (1-based) whose STARTED block is the log's last one, 0 when the
+    // last block is another, and where that block begins.
+    int m_nStartedIndex = 0;
+    int m_nStartedBlock = 0;
     std::shared_ptr<platform::Event> m_evReportShown;
     std::shared_ptr<platform::CommandPort> port_;
     std::thread worker_;

@@ -306,11 +306,12 @@ private:
 
     // A cancel ends the run with its line whenever it comes: between items,
     // during a decode, a resize that does not look at the flag, or a save.
-    // The line goes with item `i`, the last one the run reached.
-    bool Cancelled(std::size_t i) {
+    // The line goes with item `i`, the last one the run reached, and names
+    // the item's output that it left unwritten, if any.
+    bool Cancelled(std::size_t i, const QString& unwritten = {}) {
         if (!g_bAbortResize.load())
             return false;
-        Report(BATCH_ITEM_CANCELLED, i);
+        Report(BATCH_ITEM_CANCELLED, i, unwritten);
         return true;
     }
 
@@ -378,14 +379,14 @@ private:
             Report(BATCH_ITEM_NO_MEMORY, i);
             return Next::Go;
         case Work::Stopped:
-            Report(BATCH_ITEM_CANCELLED, i);
+            Report(BATCH_ITEM_CANCELLED, i, output.path);
             return Next::Stop;
         default:
             break;
         }
         // The file is complete under its temporary name before the cancel is
         // looked at again; a cancel meanwhile drops it.
-        if (slot.work == Work::Written && Cancelled(i))
+        if (slot.work == Work::Written && Cancelled(i, output.path))
             return Next::Stop;
         if (slot.work != Work::Written || !slot.staged->Commit()) {
             if (!HasOutputFolder(output.path))

@@ -46,8 +46,10 @@ struct BatchReport {
     int index = 0;  // 1-based
     int total = 0;
     CItem item;
-    // The output path (STARTED, WRITE_FAILED, NO_OUTPUT_FOLDER) or the taken
-    // one (SKIPPED); empty otherwise.
+    // The output path (STARTED, WRITE_FAILED, NO_OUTPUT_FOLDER), the taken
+    // one (SKIPPED) or, with CANCELLED, the item's output that was decided
+    // and then not written (empty for a cancel between items); empty
+    // otherwise.
     QString outputPath;
     // WRITE_FAILED: why, when that is known ("File too large"); else empty.
     QString failure;

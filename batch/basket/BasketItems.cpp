@@ -101,6 +101,8 @@ void Tell(int id, const QString& path = {}, const QString& reason = {}) {
     QString text = platform::LoadResString(id);
     if (text.contains(QLatin1String("%2")))
         text = text.arg(path, reason);
+    else if (text.contains(QLatin1String("%1")))
+        text = text.arg(path);
     platform::Ask(platform::PromptIcon::Warning, platform::PromptButtons::Ok, text);
 }
 
@@ -267,6 +269,8 @@ bool LoadBatchFileInto(CITEMLIST& items, const QString& path, const AppSettings&
     items.DeleteAll();
     for (auto& item : fresh)
         items.AddTail(std::move(item));
+    if (load.endsEarly)
+        Tell(IDS_BATCH_ENDS_EARLY, path);
     return true;
 }
 

@@ -84,7 +84,8 @@ QString BasketEmptyHint();
 // cannot be read gives the system's reason and one that is not a batch file
 // or is damaged "Wrong file!", and the basket is unchanged (false). Else the
 // basket holds the file's items whose files exist, in file order, none
-// selected (true).
+// selected (true); a file that ends inside its records gives the items of its
+// whole records and a message that it ended early.
 bool LoadBatchFileInto(CITEMLIST& items, const QString& path, const AppSettings& settings);
 // Saving: every item in list order; a file that cannot be written gives the
 // system's reason (false) and keeps what it held.

@@ -80,24 +80,28 @@ std::vector<std::uint8_t> EncodeBatchFile(std::span<const BatchFileRecord> recor
     return writer.TakeBytes();
 }
 
-std::optional<std::vector<BatchFileRecord>> DecodeBatchFile(std::span<const std::uint8_t> bytes) {
+std::optional<BatchFileRecords> DecodeBatchFile(std::span<const std::uint8_t> bytes) {
     if (!HasHeader(bytes))
         return std::nullopt;
     platform::ArchiveReader reader(bytes.subspan(kBatchFileHeaderBytes));
+    BatchFileRecords result;
     try {
         const std::int32_t count = reader.ReadInt32();
-        // A count the bytes left cannot hold is refused before anything is
-        // allocated for it; so is a negative one, which no writer gives.
-        if (count < 0 || static_cast<std::uint64_t>(count) > reader.BytesLeft() / kMinBatchRecordBytes)
+        // No writer gives a negative count.
+        if (count < 0)
             return std::nullopt;
-        std::vector<BatchFileRecord> records;
-        records.reserve(static_cast<std::size_t>(count));
+        // A damaged count reserves no more records than the bytes left can
+        // hold; reading then stops at the end of the bytes.
+        result.records.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(count), reader.BytesLeft() / kMinBatchRecordBytes)));
         for (std::int32_t i = 0; i < count; ++i)
-            records.push_back(ReadRecord(reader));
-        return records;
-    } catch (const platform::ArchiveException&) {
-        return std::nullopt;
+            result.records.push_back(ReadRecord(reader));
+    } catch (const platform::ArchiveException& error) {
+        if (error.m_cause != platform::ArchiveException::endOfFile)
+            return std::nullopt;
+        result.endsEarly = true;
     }
+    return result;
 }
 
 std::vector<BatchFileRecord> BatchRecordsOf(const CITEMLIST& items) {
@@ -127,16 +131,17 @@ BatchFileLoad ReadBatchFile(const QString& path) {
         load.error = file.errorString();
         return load;
     }
-    std::optional<std::vector<BatchFileRecord>> records;
+    std::optional<BatchFileRecords> decoded;
     if (bytes.size() <= kMaxBatchFileBytes)
-        records = DecodeBatchFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+        decoded = DecodeBatchFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                             static_cast<std::size_t>(bytes.size())));
-    if (!records) {
+    if (!decoded) {
         load.status = BatchFileStatus::WrongFile;
         return load;
     }
     load.status = BatchFileStatus::Ok;
-    load.records = std::move(*records);
+    load.records = std::move(decoded->records);
+    load.endsEarly = decoded->endsEarly;
     return load;
 }
 

@@ -9,9 +9,11 @@
 // paths of older files are read as Windows-1252.
 //
 // Batch files are untrusted. A file is read whole and decoded before anything
-// is changed: a wrong header, a count the bytes left cannot hold, a record cut
-// short or a file past kMaxBatchFileBytes refuse the whole file. The values
-// are kept as stored; their users check their ranges. Writing goes to a
+// is changed: a wrong header, a negative count or a file past
+// kMaxBatchFileBytes refuse the whole file. A file that ends inside its
+// records (also one whose count promises more records than it holds) keeps
+// the records that are whole and says that it ended early. The values are
+// kept as stored; their users check their ranges. Writing goes to a
 // temporary file renamed over the chosen one only when it is complete.
 
 #include <QString>
@@ -46,10 +48,14 @@ inline constexpr std::uint64_t kMinBatchRecordBytes = 21;
 // Larger files are refused unread: over a hundred thousand items of long paths.
 inline constexpr std::int64_t kMaxBatchFileBytes = std::int64_t{64} << 20;
 
+struct BatchFileRecords {
+    std::vector<BatchFileRecord> records;
+    bool endsEarly = false;  // the bytes ended before the count's last record
+};
+
 std::vector<std::uint8_t> EncodeBatchFile(std::span<const BatchFileRecord> records);
-// The records of a whole file, or nothing when it is not a batch file or is
-// damaged anywhere.
-std::optional<std::vector<BatchFileRecord>> DecodeBatchFile(std::span<const std::uint8_t> bytes);
+// The whole records of a file, or nothing when it is not a batch file.
+std::optional<BatchFileRecords> DecodeBatchFile(std::span<const std::uint8_t> bytes);
 
 std::vector<BatchFileRecord> BatchRecordsOf(const CITEMLIST& items);
 
@@ -62,7 +68,8 @@ enum class BatchFileStatus {
 struct BatchFileLoad {
     BatchFileStatus status = BatchFileStatus::CannotAccess;
     std::vector<BatchFileRecord> records;
-    QString error;  // the system's reason with CannotAccess
+    bool endsEarly = false;  // with Ok: the records before the file's end
+    QString error;           // the system's reason with CannotAccess
 };
 
 BatchFileLoad ReadBatchFile(const QString& path);

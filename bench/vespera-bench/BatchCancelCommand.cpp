@@ -91,7 +91,7 @@ QString MakeSource(const QString& folder, int w, int h) {
 int RunBatchCancelCommand(const std::vector<std::string>& args) {
     if (args.size() < 3)
         throw std::invalid_argument("expected OUTDIR W H [AFTER_MS]");
-    QString folder = QString::fromStdString(args[0]);
+    QString folder = FileArgument(args[0]);
     if (!folder.endsWith(u'/'))
         folder += u'/';
     const int w = IntArgument(args[1]), h = IntArgument(args[2]);

@@ -63,7 +63,7 @@ int RunBatchCommand(const std::vector<std::string>& args) {
     settings.m_nInterpolMode = mode;
     settings.m_nCorrectProp = 0;
     BatchRun run;
-    run.options.outFolder = QString::fromStdString(args[0]);
+    run.options.outFolder = FileArgument(args[0]);
     if (!run.options.outFolder.endsWith(u'/'))
         run.options.outFolder += u'/';
     run.options.overwriteMethod = 1;
@@ -71,7 +71,7 @@ int RunBatchCommand(const std::vector<std::string>& args) {
     run.options.jpegQuality = quality && *quality ? IntArgument(quality) : 90;
     run.itemsInFlight = inFlight && *inFlight ? IntArgument(inFlight) : 0;
     for (std::size_t i = 5; i < args.size(); ++i) {
-        CItem item(settings, QString::fromStdString(args[i]));
+        CItem item(settings, FileArgument(args[i]));
         item.m_nTargetWidth = w;
         item.m_nTargetHeight = h > 0 ? h : AspectHeight(item.m_strPath, w);
         run.items.push_back(std::move(item));

@@ -308,7 +308,7 @@ int RunBrowser(const std::vector<std::string>& args) {
     static char name[] = "vespera-bench";
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    const QString folder = QString::fromStdString(args[0]);
+    const QString folder = FileArgument(args[0]);
 
     const Ours ours = MeasureOurs(folder);
     std::fprintf(stderr,
@@ -319,7 +319,7 @@ int RunBrowser(const std::vector<std::string>& args) {
                  ours.firstScrollFps, ours.firstScrollFrames, ours.decodedAhead, ours.decodedMax, ours.scrollFps,
                  ours.frameMs);
     if (args.size() == 2) {
-        const Peer peer = MeasurePeer(QString::fromStdString(args[1]), folder);
+        const Peer peer = MeasurePeer(FileArgument(args[1]), folder);
         std::fprintf(stderr, "peer=%s peer_start_ms=%.1f peer_first_screen_ms=%.1f peer_rss_mb=%.1f\n", args[1].c_str(),
                      peer.startMs, peer.firstScreenMs, peer.rssMb);
         if (peer.firstScreenMs > 0 && ours.firstScreenMs > 0)

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/files/LocalFileName.h"
 #include "vespera-bench/Subcommand.h"
 
 namespace {
@@ -98,14 +99,14 @@ double OneRun(QScreen* screen, const QString& program, const QStringList& argume
 int RunFirstPaint(const std::vector<std::string>& args) {
     if (args.size() < 3)
         throw std::invalid_argument("expected FILE RUNS PROGRAM [ARGS...]");
-    const QString file = QFileInfo(QString::fromStdString(args[0])).absoluteFilePath();
+    const QString file = platform::AbsoluteFileName(FileArgument(args[0]));
     const int runs = IntArgument(args[1]);
     if (runs < 1)
         throw std::invalid_argument("RUNS must be at least 1");
-    const QString program = QString::fromStdString(args[2]);
+    const QString program = FileArgument(args[2]);
     QStringList arguments;
     for (std::size_t i = 3; i < args.size(); ++i)
-        arguments << QString::fromStdString(args[i]);
+        arguments << FileArgument(args[i]);
 
     int argc = 1;
     char name[] = "vespera-bench";

@@ -57,7 +57,7 @@ int RunPreview(const std::vector<std::string>& args) {
     imaging::InitializeImaging();
     AppSettings settings;
     CQVVesperaDoc doc(settings);
-    if (!doc.OnOpenDocument(QString::fromStdString(args[0])))
+    if (!doc.OnOpenDocument(FileArgument(args[0])))
         throw std::runtime_error("cannot open " + args[0]);
     settings.m_nWidth = outW;
     settings.m_nHeight = outH;

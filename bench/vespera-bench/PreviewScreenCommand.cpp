@@ -28,6 +28,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/files/LocalFileName.h"
 #include "vespera-bench/Subcommand.h"
 
 namespace {
@@ -141,13 +142,13 @@ double Median(std::vector<double> values) {
 int RunPreviewScreen(const std::vector<std::string>& args) {
     if (args.size() != 5)
         throw std::invalid_argument("expected FILE PERCENT MODE RUNS PROGRAM");
-    QString file = QFileInfo(QString::fromStdString(args[0])).absoluteFilePath();
+    QString file = platform::AbsoluteFileName(FileArgument(args[0]));
     const double percent = DoubleArgument(args[1]);
     const int mode = IntArgument(args[2]);
     const int runs = IntArgument(args[3]);
     if (percent <= 0 || runs < 1)
         throw std::invalid_argument("PERCENT and RUNS must be positive");
-    const QString program = QString::fromStdString(args[4]);
+    const QString program = FileArgument(args[4]);
 
     int argc = 1;
     char name[] = "vespera-bench";

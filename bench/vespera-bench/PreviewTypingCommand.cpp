@@ -45,7 +45,7 @@ int RunPreviewTyping(const std::vector<std::string>& args) {
     imaging::InitializeImaging();
     AppSettings settings;
     CQVVesperaDoc doc(settings);
-    if (!doc.OnOpenDocument(QString::fromStdString(args[0])))
+    if (!doc.OnOpenDocument(FileArgument(args[0])))
         throw std::runtime_error("cannot open " + args[0]);
     settings.m_nInterpolMode = mode;
     const int imageW = doc.ImageWidth(), imageH = doc.ImageHeight();

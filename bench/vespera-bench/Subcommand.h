@@ -10,6 +10,8 @@
 
 #include <sys/resource.h>
 
+#include <QString>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -54,3 +56,7 @@ auto TimeOperation(Fn&& fn) {
 // Parses a whole decimal integer or double argument; throws std::invalid_argument.
 int IntArgument(const std::string& text);
 double DoubleArgument(const std::string& text);
+// A file or folder argument as the program's own command line takes it: the
+// name's bytes whole (platform::FileNameFromLocal), so that a name that is not
+// UTF-8 still leads to its file.
+QString FileArgument(const std::string& text);

@@ -178,10 +178,10 @@ int RunCached(const std::vector<std::string>& args) {
     if (args.size() != 2)
         throw std::invalid_argument("expected FOLDER CACHE_FOLDER");
     EnsureApplication();
-    const QStringList paths = ListImages(QString::fromStdString(args[0]));
+    const QStringList paths = ListImages(FileArgument(args[0]));
     FirstThumbnails rebuilt;
     const auto start = Clock::now();
-    InitThumbnails(QString::fromStdString(args[1]));
+    InitThumbnails(FileArgument(args[1]));
     g_ThumbCache.LoadOrSave(QString(), false);
     AddThumbnailListener(&rebuilt);
     QueueThumbnailFiles(paths);
@@ -398,11 +398,11 @@ int RunThumbsBeside(const QString& folderPath, const QString& otherPath) {
 
 int RunThumbs(const std::vector<std::string>& args) {
     if (args.size() == 3 && args[1] == "--beside")
-        return RunThumbsBeside(QString::fromStdString(args[0]), QString::fromStdString(args[2]));
+        return RunThumbsBeside(FileArgument(args[0]), FileArgument(args[2]));
     if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--peers"))
         throw std::invalid_argument("expected FOLDER [--peers | --beside OTHER]");
     EnsureApplication();
-    const QString folder = QString::fromStdString(args[0]);
+    const QString folder = FileArgument(args[0]);
     const QStringList paths = ListImages(folder);
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -604,7 +604,7 @@ int RunFolder(const std::vector<std::string>& args) {
     const int count = IntArgument(args[1]);
     if (count < 1 || count > 100000)
         throw std::invalid_argument("COUNT out of range");
-    const QString out = QString::fromStdString(args[0]);
+    const QString out = FileArgument(args[0]);
     QDir().mkpath(out);
     if (args.size() == 3 && args[2] == "small") {
         WriteSmallPictures(out, count);

@@ -6,6 +6,7 @@
 
 #include <tbb/global_control.h>
 
+#include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 #include "platform/imaging/ImageFormatPlugins.h"
 #include "vespera-bench/Subcommand.h"
@@ -30,6 +31,8 @@ double DoubleArgument(const std::string& text) {
         throw std::invalid_argument("not a number: " + text);
     return value;
 }
+
+QString FileArgument(const std::string& text) { return platform::FileNameFromLocal(QByteArray::fromStdString(text)); }
 
 namespace {
 

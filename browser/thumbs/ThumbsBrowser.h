@@ -171,7 +171,9 @@ public:
     void ThumbUpdateDelivered();
 
     // --- Listing and sorting ---
-    // Lists m_strFolder again, keeping the selection of the files still there.
+    // Lists m_strFolder again, keeping the selection of the files still there
+    // and, for the folder listed last, the scroll position; another folder
+    // opens at the top.
     void Reload();
     // Shows a library from its location text "2,name;icon;folder;...".
     void SetLocation(const QString& locationText);
@@ -313,6 +315,10 @@ public:
     QString m_strLastInfoPath;
     QStringList m_lstPaths;
     QString m_strFolder;
+    // The folder the last listing showed; empty after a list or a library.
+    // A listing of another folder opens at the top, a new listing of the
+    // same one where it was scrolled to.
+    QString m_strListedFolder;
     // The library shown (its location text), empty while a folder or a list is.
     QString m_strLocationText;
     QString m_strLegacyCacheFile;
@@ -348,6 +354,9 @@ protected:
     // The common end of every listing: offsets and paths rebuilt, the view
     // laid out and repainted, the builder given the paths.
     void AfterListing(bool scrollToTop);
+    // Whether the listing about to be made shows another folder than the last
+    // one (m_strListedFolder), which it then becomes.
+    bool ListsAnotherFolder();
     // Repaints the whole view with erase (when a view is linked).
     void InvalidateView(bool updateNow);
 

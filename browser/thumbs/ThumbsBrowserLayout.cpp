@@ -111,13 +111,24 @@ QSize CThumbsBrowser::GetContentSize(CThumbsView* view) { return Geometry(view).
 
 void CThumbsBrowser::EnsureVisible(int index) {
     CThumbsView* view = m_pView.load();
-    if (view == nullptr || view->VerticalRangeEmpty())
+    // A grid scrolls down and up; a single row, whose vertical range is
+    // always empty, across by the same rule.
+    const bool across = m_bSingleRow != 0;
+    if (view == nullptr || (across ? view->HorizontalRangeEmpty() : view->VerticalRangeEmpty()))
         return;
     const QPoint scroll = view->ScrollPosition();
     const QRect r = GetItemRect(view, index).translated(-scroll);
     const QRect client(QPoint(0, 0), view->ClientSize());
     if (client.contains(r))
         return;
+    if (across) {
+        const int right = r.left() + r.width(), clientRight = client.width();
+        if (r.left() < 0)
+            view->ScrollToPosition(QPoint(scroll.x() + r.left(), scroll.y()));
+        else if (right > clientRight)
+            view->ScrollToPosition(QPoint(scroll.x() + GetCellSize().width() + right - clientRight, scroll.y()));
+        return;
+    }
     const int bottom = r.top() + r.height(), clientBottom = client.height();
     if (r.top() < 0)
         view->ScrollToPosition(QPoint(scroll.x(), scroll.y() + r.top()));

@@ -58,6 +58,12 @@ void CThumbsBrowser::AfterListing(bool scrollToTop) {
     QueueThumbnailFiles(m_lstPaths);
 }
 
+bool CThumbsBrowser::ListsAnotherFolder() {
+    const bool another = m_strFolder != m_strListedFolder;
+    m_strListedFolder = m_strFolder;
+    return another;
+}
+
 void CThumbsBrowser::Reload() {
     if (m_nLocationType != kLocationFolder && m_strFolder.isEmpty())
         return;
@@ -84,7 +90,7 @@ void CThumbsBrowser::Reload() {
     m_bManyItems = m_items.GetCount() > kManyItems ? 1 : 0;
     // An empty folder path lists nothing: the view and the builder's queues
     // are emptied like those of an empty folder.
-    AfterListing(false);
+    AfterListing(ListsAnotherFolder());
     UpdateSelectionInfo();
 }
 
@@ -104,7 +110,7 @@ void CThumbsBrowser::Refresh() {
         SortItems();
     }
     WaitCursor wait;
-    AfterListing(false);
+    AfterListing(ListsAnotherFolder());
 }
 
 void CThumbsBrowser::SetLocation(const QString& locationText) {
@@ -122,6 +128,7 @@ void CThumbsBrowser::FillFromFiles(QStringList paths, int locationType) {
         paths.removeIf([](const QString& path) { return !PathExists(path); });
     WaitCursor wait;
     m_strFolder.clear();
+    m_strListedFolder.clear();
     m_strLocationText.clear();
     m_nLocationType = locationType;
     std::lock_guard lock(g_csBrowserList);

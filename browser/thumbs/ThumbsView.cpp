@@ -143,6 +143,10 @@ bool CThumbsView::VerticalRangeEmpty() const {
     return verticalScrollBar()->minimum() == verticalScrollBar()->maximum();
 }
 
+bool CThumbsView::HorizontalRangeEmpty() const {
+    return horizontalScrollBar()->minimum() == horizontalScrollBar()->maximum();
+}
+
 void CThumbsView::Invalidate(const QRect& rect, bool) {
     const QRect client(QPoint(0, 0), ClientSize());
     const QRect area = rect.isEmpty() ? client : rect.intersected(client);

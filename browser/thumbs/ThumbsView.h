@@ -61,6 +61,7 @@ public:
     QPoint ScrollPosition() const;
     void ScrollToPosition(QPoint position);
     bool VerticalRangeEmpty() const;
+    bool HorizontalRangeEmpty() const;
     // Marks a client rectangle (empty: all) for repainting. Painting always
     // fills the background first, so `erase` changes nothing.
     void Invalidate(const QRect& rect, bool erase);

@@ -49,6 +49,13 @@ TEST(BatchLog, EveryStatusBlock) {
     }
 }
 
+// The block that takes the place of a cancelled item's block when its output
+// was not written.
+TEST(BatchLog, ACancelledItemsBlockNamesItsInputAndNoOutput) {
+    EXPECT_EQ(BatchCancelledItemText(Report(BATCH_ITEM_CANCELLED, "/out/a.b.jpg")),
+              "File 2 from 5\nInput file\nFolder: /pics/in.put/\nName: a.b.JPG\nOperation canceled by user!\n\n");
+}
+
 TEST(BatchLog, AWriteFailureTellsWhyOnALineOfItsOwn) {
     BatchReport report = Report(BATCH_ITEM_WRITE_FAILED, "/out/a.b.jpg");
     report.failure = QStringLiteral("File too large");

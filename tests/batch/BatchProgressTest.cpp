@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/batch/BatchFixtures.h"
+#include "tests/batch/ModeNames.h"
 #include "tests/batch/WidgetTestMain.h"
 #include "tests/support/FileFixtures.h"
 
@@ -150,12 +151,30 @@ TEST_F(BatchProgressTest, CancelStopsTheEngineResizeAndKeepsTheDialog) {
 
 // Cancel while the worker is held at each stage (decode, resize, save,
 // between two items): the log ends with the cancel's line, once, the bar is
-// back at 0 and the button reads Done, wherever the cancel came.
+// back at 0 and the button reads Done, wherever the cancel came. An output
+// the cancel left unwritten is named nowhere: its item's block says that the
+// operation was cancelled under the file instead.
 TEST_F(BatchProgressTest, CancelAtEveryStageEndsTheSameWay) {
-    const std::pair<BatchStage, std::size_t> stages[] = {
-        {BatchStage::Decode, 0}, {BatchStage::Resize, 0}, {BatchStage::Save, 0}, {BatchStage::ItemStart, 1}};
-    for (const auto& [stage, item] : stages) {
+    const QString input = "File 1 from 3\nInput file\nFolder: " + src_ + "\nName: a.jpg\n";
+    const QString cancelled = "Operation canceled by user!\n\n";
+    const QString written = input + "Output file\nFolder: " + out_ +
+                            "\nName:a.jpg\nSize: 120x80 pixels, 96 DPI\nAlgorithm: " + batchtests::kModeNames[9] +
+                            "\n\n";
+    const struct {
+        BatchStage stage;
+        std::size_t item;
+        QString log;
+        QStringList outputs;
+    } stages[] = {
+        {BatchStage::Decode, 0, cancelled, {}},
+        {BatchStage::Resize, 0, input + cancelled, {}},
+        {BatchStage::Save, 0, input + cancelled, {}},
+        {BatchStage::ItemStart, 1, written + cancelled, {"a.jpg"}},
+    };
+    for (const auto& [stage, item, expectedLog, outputs] : stages) {
         SCOPED_TRACE(static_cast<int>(stage));
+        QDir(out_).removeRecursively();
+        QDir().mkpath(out_);
         BatchRun run;
         run.options = OptionsFor(out_, 1, 1);
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
@@ -167,8 +186,8 @@ TEST_F(BatchProgressTest, CancelAtEveryStageEndsTheSameWay) {
         QTest::mouseClick(Button(dialog), Qt::LeftButton);
         gate.Release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, kTimeoutMs));
-        EXPECT_TRUE(dialog.LogText().endsWith("Operation canceled by user!\n\n")) << dialog.LogText().toStdString();
-        EXPECT_EQ(dialog.LogText().count("Operation canceled by user!"), 1);
+        EXPECT_EQ(dialog.LogText(), expectedLog) << dialog.LogText().toStdString();
+        EXPECT_EQ(Entries(out_), outputs);
         EXPECT_EQ(Bar(dialog)->value(), 0);
         EXPECT_EQ(Button(dialog)->text(), "Done");
         EXPECT_TRUE(dialog.isVisible());

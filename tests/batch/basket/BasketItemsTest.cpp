@@ -488,19 +488,15 @@ TEST_F(BatchFileLoadTest, AnEmptyBatchFileEmptiesTheBasket) {
     EXPECT_TRUE(items_.IsEmpty());
 }
 
-TEST_F(BatchFileLoadTest, DamagedShortAndHugeFilesLeaveTheBasketUnchanged) {
-    const std::vector<BatchFileRecord> records = {{Path(QStringLiteral("kept.png")), 640, 480, 300.0f, 4, 0},
-                                                  {Path(QStringLiteral("kept.png")), 64, 48, 30.0f, 1, 1}};
-    std::vector<std::uint8_t> whole = EncodeBatchFile(records);
-    std::vector<std::uint8_t> hugeCount = whole;
-    hugeCount[46] = hugeCount[47] = hugeCount[48] = 0xFF;
-    hugeCount[49] = 0x7F;
-    const std::vector<std::uint8_t> shortFile(whole.begin(), whole.end() - 1);
-    std::vector<std::uint8_t> settingsFile = whole;
+TEST_F(BatchFileLoadTest, OtherFilesLeaveTheBasketUnchanged) {
+    std::vector<std::uint8_t> settingsFile = EncodeBatchFile({});
     const char16_t other[] = u"ORVEK Vespera 2.0 Setti";
     for (int i = 0; i < 23; ++i)
         settingsFile[2 * i] = static_cast<std::uint8_t>(other[i]);
-    for (const auto& bytes : {hugeCount, shortFile, settingsFile}) {
+    std::vector<std::uint8_t> negativeCount = EncodeBatchFile({});
+    negativeCount[49] = 0x80;
+    const std::vector<std::uint8_t> shortHeader(settingsFile.begin(), settingsFile.begin() + 40);
+    for (const auto& bytes : {settingsFile, negativeCount, shortHeader}) {
         ASSERT_TRUE(WriteFile(Path(QStringLiteral("bad.vpb")),
                               QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))));
         ScriptedAnswers answers;
@@ -509,6 +505,50 @@ TEST_F(BatchFileLoadTest, DamagedShortAndHugeFilesLeaveTheBasketUnchanged) {
         EXPECT_EQ(answers.Questions()[0].text, QStringLiteral("Wrong file!"));
         EXPECT_EQ(answers.Questions()[0].buttons, platform::PromptButtons::Ok);
         ExpectUnchanged();
+    }
+}
+
+// A file cut inside its records keeps the items whose records are whole and
+// says that it ended early; so does one whose count promises more records
+// than it holds.
+TEST_F(BatchFileLoadTest, AFileCutInsideItsRecordsKeepsItsWholeRecords) {
+    const QString a = Picture(QStringLiteral("a.png"), 8, 8), b = Picture(QStringLiteral("b.png"), 8, 8),
+                  c = Picture(QStringLiteral("c.png"), 8, 8), d = Picture(QStringLiteral("d.png"), 8, 8);
+    const std::vector<BatchFileRecord> records = {
+        {a, 640, 480, 300.0f, 4, 0}, {b, 64, 48, 72.0f, 1, 1}, {c, 32, 24, 96.0f, 3, 2}, {d, 16, 12, 150.0f, 9, 0}};
+    const std::vector<std::uint8_t> whole = EncodeBatchFile(records);
+    const std::size_t recordBytes = (whole.size() - 50) / 4;  // the paths are equally long
+    const std::size_t third = 50 + 2 * recordBytes;
+    std::vector<std::uint8_t> hugeCount = whole;
+    hugeCount[46] = hugeCount[47] = hugeCount[48] = 0xFF;
+    hugeCount[49] = 0x7F;
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<QString> kept;
+    } cases[] = {
+        {"in the third path's length", {whole.begin(), whole.begin() + long(third) + 2}, {a, b}},
+        {"in the third path", {whole.begin(), whole.begin() + long(third) + 9}, {a, b}},
+        {"in the third width and height", {whole.begin(), whole.begin() + long(third + recordBytes) - 17}, {a, b}},
+        {"in the third correction", {whole.begin(), whole.begin() + long(third + recordBytes) - 1}, {a, b}},
+        {"after the count", {whole.begin(), whole.begin() + 50}, {}},
+        {"in the count", {whole.begin(), whole.begin() + 48}, {}},
+        {"a count past the records", hugeCount, {a, b, c, d}},
+    };
+    for (const auto& cut : cases) {
+        ASSERT_TRUE(
+            WriteFile(Path(QStringLiteral("cut.vpb")),
+                      QByteArray(reinterpret_cast<const char*>(cut.bytes.data()), qsizetype(cut.bytes.size()))));
+        ScriptedAnswers answers;
+        EXPECT_TRUE(LoadBatchFileInto(items_, Path(QStringLiteral("cut.vpb")), settings_)) << cut.name;
+        EXPECT_EQ(Paths(), cut.kept) << cut.name;
+        for (std::size_t i = 0; i < cut.kept.size() && i < Items().size(); ++i)
+            EXPECT_EQ(BatchFileRecord::Of(*Items()[i]), records[i]) << cut.name;
+        ASSERT_EQ(answers.Questions().size(), 1u) << cut.name;
+        EXPECT_EQ(answers.Questions()[0].text, "The batch file\n" + Path(QStringLiteral("cut.vpb")) +
+                                                   "\nended early: only the items before its end are loaded.")
+            << cut.name;
+        EXPECT_EQ(answers.Questions()[0].buttons, platform::PromptButtons::Ok) << cut.name;
     }
 }
 

@@ -465,6 +465,48 @@ TEST_F(BasketViewTest, ALongBasketPaintsOnlyTheCellsInTheClip) {
     EXPECT_EQ(basket_->CellsDrawnLastTime(), 1);
 }
 
+// End, Home and Right bring the selected item into sight in a long basket:
+// its single row scrolls across. Read from grabs: the selected cell's frame
+// is drawn whole inside the pane, over the selected item.
+TEST_F(BasketViewTest, KeysScrollTheRowToTheSelectedItem) {
+    constexpr int kItems = 2000;
+    const QString picture = Picture("a.png");
+    for (int i = 0; i < kItems; ++i)
+        basket_->Items().AddTail(std::make_unique<CItem>(settings_, picture));
+    basket_->RebuildList();
+    const QColor frame = BrowserColor(g_BrowserColors.crSelectedBorder.load());
+    const int cellWidth = basket_->GetCellSize().width();
+    // Where the grab shows the selected frame; empty when nowhere.
+    const auto selectedFrame = [&] {
+        const QImage shot = view_->viewport()->grab().toImage();
+        QRect found;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == frame)
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    };
+    ASSERT_TRUE(selectedFrame().isEmpty());
+    const int columns = view_->viewport()->width() / cellWidth;
+    const struct {
+        Qt::Key key;
+        int presses;
+        int selected;
+    } moves[] = {{Qt::Key_End, 1, kItems - 1}, {Qt::Key_Home, 1, 0}, {Qt::Key_Right, columns + 3, columns + 3}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.selected);
+        for (int i = 0; i < move.presses; ++i)
+            QTest::keyClick(view_.get(), move.key);
+        ASSERT_TRUE(basket_->GetItem(move.selected)->m_bSelected);
+        const QRect shown = selectedFrame();
+        ASSERT_FALSE(shown.isEmpty()) << "the selected item is out of sight";
+        EXPECT_GT(shown.width(), cellWidth / 2);
+        EXPECT_GE(shown.left(), 0);
+        EXPECT_LT(shown.right(), view_->viewport()->width() - 1);
+        EXPECT_EQ(basket_->HitTest(view_.get(), shown.center()), move.selected);
+    }
+}
+
 // Far along a long row (beyond 2^25 pixels, where text laid out in 26.6
 // fixed point would leave its range) every cell draws as the first ones do,
 // captions included, and a selected caption too long for its cell scrolls.

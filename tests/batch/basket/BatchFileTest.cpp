@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -216,9 +217,10 @@ TEST(BatchFileLayout, EmptyBasketIsHeaderAndZeroCount) {
     const Bytes bytes = EncodeBatchFile({});
     ASSERT_EQ(bytes.size(), 50u);
     EXPECT_EQ(bytes, Golden().Header().Dword(0).bytes);
-    const auto records = DecodeBatchFile(bytes);
-    ASSERT_TRUE(records.has_value());
-    EXPECT_TRUE(records->empty());
+    const auto decoded = DecodeBatchFile(bytes);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(decoded->records.empty());
+    EXPECT_FALSE(decoded->endsEarly);
 }
 
 TEST(BatchFileLayout, LongPathLengthTakesThreeBytes) {
@@ -248,27 +250,48 @@ TEST(BatchFileLayout, SingleBytePathsReadAsWindows1252) {
                             .Dword(6)
                             .Dword(1)
                             .bytes;
-    const auto records = DecodeBatchFile(bytes);
-    ASSERT_TRUE(records.has_value());
-    ASSERT_EQ(records->size(), 1u);
-    EXPECT_EQ(records->front().path, QString::fromStdU16String(u"C:\\x\u20ac.\u00e9"));
-    EXPECT_EQ(records->front().width, 10);
-    EXPECT_EQ(records->front().height, 20);
-    EXPECT_EQ(records->front().mode, 6);
+    const auto decoded = DecodeBatchFile(bytes);
+    ASSERT_TRUE(decoded.has_value());
+    const std::vector<BatchFileRecord>& records = decoded->records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().path, QString::fromStdU16String(u"C:\\x\u20ac.\u00e9"));
+    EXPECT_EQ(records.front().width, 10);
+    EXPECT_EQ(records.front().height, 20);
+    EXPECT_EQ(records.front().mode, 6);
 }
 
 TEST(BatchFileLayout, ValuesOutsideTheirRangesAreKeptAsStored) {
     // The users of the values check them; the file keeps what it says.
     const std::vector<BatchFileRecord> odd = {{QStringLiteral("/x.jpg"), -5, 0, -1.0f, 42, 7}};
-    const auto records = DecodeBatchFile(EncodeBatchFile(odd));
-    ASSERT_TRUE(records.has_value());
-    EXPECT_EQ(*records, odd);
+    const auto decoded = DecodeBatchFile(EncodeBatchFile(odd));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->records, odd);
 }
 
-TEST(BatchFileDamage, EveryShortenedFileIsRefused) {
+// A file cut anywhere after its header keeps the records that end before the
+// cut and says that it ended early; one cut in its header is no batch file.
+TEST(BatchFileDamage, EveryShortenedFileKeepsItsWholeRecords) {
     const Bytes golden = GoldenThree();
-    for (std::size_t n = 0; n < golden.size(); ++n)
-        EXPECT_FALSE(DecodeBatchFile(std::span(golden.data(), n)).has_value()) << n;
+    const std::vector<BatchFileRecord> three = ThreeRecords();
+    std::vector<std::size_t> recordEnds;
+    for (std::size_t k = 1; k <= three.size(); ++k)
+        recordEnds.push_back(EncodeBatchFile(std::span(three.data(), k)).size());
+    for (std::size_t n = 0; n < golden.size(); ++n) {
+        const auto decoded = DecodeBatchFile(std::span(golden.data(), n));
+        if (n < kBatchFileHeaderBytes) {
+            EXPECT_FALSE(decoded.has_value()) << n;
+            continue;
+        }
+        ASSERT_TRUE(decoded.has_value()) << n;
+        EXPECT_TRUE(decoded->endsEarly) << n;
+        const auto whole = static_cast<std::size_t>(
+            std::count_if(recordEnds.begin(), recordEnds.end(), [n](std::size_t end) { return end <= n; }));
+        EXPECT_EQ(decoded->records, std::vector<BatchFileRecord>(three.begin(), three.begin() + long(whole))) << n;
+    }
+    const auto all = DecodeBatchFile(golden);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_FALSE(all->endsEarly);
+    EXPECT_EQ(all->records, three);
 }
 
 TEST(BatchFileDamage, WrongHeadersAreRefused) {
@@ -293,16 +316,20 @@ TEST(BatchFileDamage, WrongHeadersAreRefused) {
         EXPECT_FALSE(DecodeBatchFile(c.bytes).has_value()) << c.name;
 }
 
-TEST(BatchFileDamage, CountsTheBytesCannotHoldAreRefused) {
+// A count the bytes cannot hold reserves no more than the bytes can fill and
+// ends early after the records there are; a negative count is refused.
+TEST(BatchFileDamage, CountsTheBytesCannotHoldEndEarly) {
     struct Case {
         const char* name;
         std::uint32_t count;
         std::size_t recordBytes;
+        bool refused;
+        std::size_t records;
     };
     const Case cases[] = {
-        {"two thousand million items in one record's bytes", 0x7FFFFFFF, 21},
-        {"a negative count", 0xFFFFFFFF, 21},
-        {"one more than the records", 2, 21 * 2 - 1},
+        {"two thousand million items in one record's bytes", 0x7FFFFFFF, 21, false, 1},
+        {"a negative count", 0xFFFFFFFF, 21, true, 0},
+        {"one more than the records", 2, 21 * 2 - 1, false, 1},
     };
     for (const Case& c : cases) {
         Bytes bytes = Golden().Header().Dword(c.count).bytes;
@@ -312,11 +339,17 @@ TEST(BatchFileDamage, CountsTheBytesCannotHoldAreRefused) {
             bytes.resize(bytes.size() + 20, 0);
         }
         bytes.resize(50 + c.recordBytes, 0);
-        EXPECT_FALSE(DecodeBatchFile(bytes).has_value()) << c.name;
+        const auto decoded = DecodeBatchFile(bytes);
+        ASSERT_EQ(decoded.has_value(), !c.refused) << c.name;
+        if (c.refused)
+            continue;
+        EXPECT_TRUE(decoded->endsEarly) << c.name;
+        EXPECT_EQ(decoded->records.size(), c.records) << c.name;
+        EXPECT_LE(decoded->records.capacity(), c.recordBytes / kMinBatchRecordBytes) << c.name;
     }
 }
 
-TEST(BatchFileDamage, StringLengthsPastTheEndAreRefused) {
+TEST(BatchFileDamage, StringLengthsPastTheEndEndEarly) {
     struct Case {
         const char* name;
         Bytes string;
@@ -330,16 +363,26 @@ TEST(BatchFileDamage, StringLengthsPastTheEndAreRefused) {
         Bytes bytes = Golden().Header().Dword(1).bytes;
         bytes.insert(bytes.end(), c.string.begin(), c.string.end());
         bytes.resize(bytes.size() + 20, 0);
-        EXPECT_FALSE(DecodeBatchFile(bytes).has_value()) << c.name;
+        const auto decoded = DecodeBatchFile(bytes);
+        ASSERT_TRUE(decoded.has_value()) << c.name;
+        EXPECT_TRUE(decoded->endsEarly) << c.name;
+        EXPECT_TRUE(decoded->records.empty()) << c.name;
     }
 }
 
-TEST_F(BatchFileTest, DamagedFilesReadAsWrongFile) {
+TEST_F(BatchFileTest, CutFilesReadAsTheirWholeRecords) {
     const Bytes golden = GoldenThree();
     WriteBytes(File("short.vpb"), Bytes(golden.begin(), golden.end() - 3));
-    EXPECT_EQ(ReadBatchFile(File("short.vpb")).status, BatchFileStatus::WrongFile);
+    const BatchFileLoad cut = ReadBatchFile(File("short.vpb"));
+    EXPECT_EQ(cut.status, BatchFileStatus::Ok);
+    EXPECT_TRUE(cut.endsEarly);
+    const std::vector<BatchFileRecord> three = ThreeRecords();
+    EXPECT_EQ(cut.records, std::vector<BatchFileRecord>(three.begin(), three.begin() + 2));
     WriteBytes(File("huge.vpb"), Golden().Header().Dword(0x7FFFFFFF).bytes);
-    EXPECT_EQ(ReadBatchFile(File("huge.vpb")).status, BatchFileStatus::WrongFile);
+    const BatchFileLoad huge = ReadBatchFile(File("huge.vpb"));
+    EXPECT_EQ(huge.status, BatchFileStatus::Ok);
+    EXPECT_TRUE(huge.endsEarly);
+    EXPECT_TRUE(huge.records.empty());
 }
 
 TEST_F(BatchFileTest, FilesBeyondTheLimitAreRefusedUnread) {

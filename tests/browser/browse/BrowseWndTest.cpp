@@ -152,3 +152,33 @@ TEST_F(BrowseTest, RenamingTheShownFolderInTheTreeListsItUnderItsNewName) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Browser().m_strFolder == H("Pictures/Journey"); }, 30000));
     EXPECT_TRUE(WaitForListing({"a.jpg"}));
 }
+
+// A folder chosen in the tree opens at its first row, wherever the folder
+// before was scrolled to; a new listing of the same folder (a change made
+// outside) keeps its place.
+TEST_F(BrowseTest, AnotherFolderOpensAtTheTopAndTheSameOneKeepsItsPlace) {
+    constexpr int kPictures = 60;
+    for (const char* folder : {"Pictures/Trip", "Documents"})
+        for (int i = 0; i < kPictures; ++i)
+            ASSERT_TRUE(WritePicture(H(folder) + QStringLiteral("/p%1.jpg").arg(i, 3, 10, QChar(u'0'))));
+    OpenWindow();
+    CThumbsView* view = window->ThumbsView();
+    const auto listed = [&](const char* folder, int count) {
+        return QTest::qWaitFor([&] { return Browser().m_strFolder == H(folder) && Browser().GetItemCount() == count; },
+                               30000);
+    };
+    ASSERT_TRUE(listed("Pictures/Trip", kPictures));
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_GT(view->ScrollPosition().y(), 0);
+
+    Click(Find({"Home", "Documents"}));
+    ASSERT_TRUE(listed("Documents", kPictures));
+    EXPECT_EQ(view->ScrollPosition(), QPoint(0, 0));
+
+    QTest::keyClick(view, Qt::Key_End);
+    const QPoint scrolled = view->ScrollPosition();
+    ASSERT_GT(scrolled.y(), 0);
+    ASSERT_TRUE(WritePicture(H("Documents/q.jpg")));
+    ASSERT_TRUE(listed("Documents", kPictures + 1));
+    EXPECT_EQ(view->ScrollPosition(), scrolled);
+}
