@@ -2,6 +2,7 @@
 
 #include "platform/paths/Paths.h"
 #include "platform/profile/ProfileStore.h"
+#include "platform/shellns/MountTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,10 +10,24 @@
 namespace {
 const QString kSection = QStringLiteral("FILEDIALOG");
 const QString kFolder = QStringLiteral("FOLDER");
+
+// The folder is one of the system's areas or lies in one, by its name or by
+// where its links lead.
+bool IsSystemArea(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QString& area : {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev")}) {
+        if (platform::shellns::IsPathAtOrBelow(QDir::cleanPath(folder), area) ||
+            (!canonical.isEmpty() && platform::shellns::IsPathAtOrBelow(canonical, area)))
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 void DialogFolder::Read(const platform::ProfileStore& store) {
     folder_ = store.GetString(kSection, kFolder, QString());
+    if (IsSystemArea(folder_))
+        folder_.clear();
 }
 
 void DialogFolder::Write(platform::ProfileStore& store) const {
@@ -21,9 +36,12 @@ void DialogFolder::Write(platform::ProfileStore& store) const {
         store.WriteString(kSection, kFolder, folder_);
 }
 
-void DialogFolder::Remember(const QString& chosenFile) {
-    if (!chosenFile.isEmpty())
-        folder_ = QFileInfo(chosenFile).absolutePath();
+void DialogFolder::Remember(const QString& usedFile) {
+    if (usedFile.isEmpty())
+        return;
+    const QString folder = QFileInfo(usedFile).absolutePath();
+    if (!IsSystemArea(folder))
+        folder_ = folder;
 }
 
 QString DialogFolder::StartFolder() const {

@@ -291,6 +291,8 @@ bool CQVVesperaApp::OpenPrefetchedImage(const QString& path) {
 
 bool CQVVesperaApp::PromptFileName(QString& path, bool open) { return PromptFileName(path, open, 0, nullptr); }
 
+void CQVVesperaApp::FileUsed(const QString& path) { m_dialogFolder.Remember(path); }
+
 void CQVVesperaApp::UpdateCaption() {
     if (m_pMainWnd == nullptr)
         return;
@@ -361,7 +363,6 @@ bool CQVVesperaApp::PromptFileName(QString& path, bool open, int /*flags*/, int*
         return false;
     }
     path = *chosen;
-    m_dialogFolder.Remember(path);
     if (filterIndex != nullptr)
         *filterIndex = index;
     return true;

@@ -72,7 +72,9 @@ public:
     // Opens `path` (empty: a new empty document) and updates the views.
     bool OpenDocumentFile(const QString& path);
     // The file dialog of File > Open (open) and Resize and Save (save). False
-    // when cancelled, or confirmed without a name ("Can't open file!").
+    // when cancelled, or confirmed without a name ("Can't open file!"). The
+    // dialogs start next time in the chosen file's folder only once the
+    // file has been opened or saved (FileUsed).
     bool PromptFileName(QString& path, bool open, int flags, int* filterIndex);
 
     // Destroys the main frame (its panes store their sizes) and then the
@@ -97,7 +99,7 @@ public:
     // preview in row 0 and an empty basket row.
     CMainFrame::CreateContext m_frameContext;
     // The file dialog; the default is the desktop's, started in the folder
-    // of the last file chosen in it (DialogFolder).
+    // of the last file opened or saved through it (DialogFolder).
     FileDialog m_fileDialog;
     // Writes (true) or deletes (false) the plug-in description file for the
     // register switches; none installed: nothing to write.
@@ -124,6 +126,7 @@ private:
     void OnLongWorkStarts() override;
     // The document's file dialogs are the application's.
     bool PromptFileName(QString& path, bool open) override;
+    void FileUsed(const QString& path) override;
 
     void UpdateCaption();
     bool ProcessShellCommand();

@@ -14,4 +14,8 @@ public:
     // replaced). `path` receives the chosen path. False when cancelled or
     // nothing usable was chosen.
     virtual bool PromptFileName(QString& path, bool open) = 0;
+
+    // The file the dialog gave was opened or saved; not called when that
+    // failed.
+    virtual void FileUsed(const QString& /*path*/) {}
 };

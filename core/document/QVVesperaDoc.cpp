@@ -180,10 +180,15 @@ bool CQVVesperaDoc::OpenDocumentFile(const QString& path) {
 }
 
 bool CQVVesperaDoc::OpenImage(const QString& path) {
-    QString chosen = path;
-    if (chosen.isEmpty() && (!m_pFileDialog || !m_pFileDialog->PromptFileName(chosen, true) || chosen.isEmpty()))
+    if (!path.isEmpty())
+        return OpenDocumentFile(path);
+    QString chosen;
+    if (!m_pFileDialog || !m_pFileDialog->PromptFileName(chosen, true) || chosen.isEmpty())
         return false;
-    return OpenDocumentFile(chosen);
+    const bool opened = OpenDocumentFile(chosen);
+    if (opened)
+        m_pFileDialog->FileUsed(chosen);
+    return opened;
 }
 
 // ---------------------------------------------------------------------------
@@ -301,8 +306,11 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
     }
     if (!output)
         return ResizeFailed();
-    return SaveImageWithEncoder(output.get(), LocalPath(path), 0, source.get(), m_settings.m_nJpegQuality,
-                                m_settings.m_fDpi);
+    const bool saved = SaveImageWithEncoder(output.get(), LocalPath(path), 0, source.get(), m_settings.m_nJpegQuality,
+                                            m_settings.m_fDpi);
+    if (saved && !givenPath)
+        m_pFileDialog->FileUsed(path);
+    return saved;
 }
 
 bool CQVVesperaDoc::ResizeFailed() const {

@@ -613,6 +613,33 @@ const PropertyItem* FittingProfile(const std::vector<PropertyItem>& items, Image
     return nullptr;
 }
 
+// A tag that a file's writer sets of its own accord to describe how the
+// file holds its pixels, not the photograph: the layout and its offsets, the
+// fill and page order, the sampling of YCbCr data, the colorimetry of RGB
+// and an upright orientation (TIFF writers and the JPEG's EXIF block state
+// them for any picture).
+bool DescribesTheFileOnly(const PropertyItem& item) {
+    if (item.IsGpsTag() || item.IsInteropTag())
+        return false;
+    switch (item.id) {
+    case 0x010A:  // FillOrder
+    case 0x0129:  // PageNumber
+    case 0x013E:  // WhitePoint
+    case 0x013F:  // PrimaryChromaticities
+    case 0x0211:  // YCbCrCoefficients
+    case 0x0212:  // YCbCrSubSampling
+    case 0x0213:  // YCbCrPositioning
+    case 0x0214:  // ReferenceBlackWhite
+        return true;
+    case 0x0112: {  // Orientation
+        const auto value = ValueOf(item);
+        return value.get() && value->count() == 1 && value->toLong() == 1;
+    }
+    default:
+        return IsImageLayoutTag(item.id) || IsOffsetTag(item.id) || IsCompressedDataTag(item.id);
+    }
+}
+
 }  // namespace
 
 bool WriteExifProperties(std::vector<std::uint8_t>& file, const std::vector<PropertyItem>& items,
@@ -666,7 +693,7 @@ GifMetadata MetadataForGif(const std::vector<PropertyItem>& items, int width, in
         metadata.xmp =
             AlignXmpWithImage(std::string(xmp->value.begin(), xmp->value.end()), FactsOf(width, height, items));
     const bool exif = std::any_of(items.begin(), items.end(), [](const PropertyItem& item) {
-        return !IsPacketItem(item.id) && !IsWrittenBySaving(item.id);
+        return !IsPacketItem(item.id) && !IsWrittenBySaving(item.id) && !DescribesTheFileOnly(item);
     });
     const bool iptc = FindItem(items, PropertyTagIptc) != nullptr;
     if (exif || iptc)

@@ -2,7 +2,9 @@
 // own dialog: the folder they start in, across starts of the program, and
 // the detail view's columns, wide enough for what they show.
 #include "app/frame/DesktopFileDialog.h"
+#include "core/document/QVVesperaDoc.h"
 #include "platform/paths/Paths.h"
+#include "platform/profile/ProfileStore.h"
 #include "tests/app/frame/FrameTestSupport.h"
 
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -36,9 +39,9 @@ void WhenTheDialogShows(std::function<void(QFileDialog&)> step) {
     timer->start();
 }
 
-// Opens the dialog of the given mode, notes the folder it shows first and
-// chooses `file`, or cancels when `file` is empty.
-QString StartFolderOfADialog(CQVVesperaApp& app, bool open, const QString& file) {
+// Runs `command`, which shows a file dialog, notes the folder the dialog
+// shows first and chooses `file` in it, or cancels when `file` is empty.
+QString StartFolderOfADialog(const std::function<void()>& command, const QString& file) {
     QString shown;
     WhenTheDialogShows([&](QFileDialog& dialog) {
         shown = Clean(dialog.directory().absolutePath());
@@ -62,13 +65,7 @@ QString StartFolderOfADialog(CQVVesperaApp& app, bool open, const QString& file)
             dialog.reject();
         }
     });
-    QString path;
-    int index = 1;
-    const bool chosen = app.PromptFileName(path, open, 0, open ? nullptr : &index);
-    EXPECT_EQ(chosen, !file.isEmpty());
-    if (chosen) {
-        EXPECT_EQ(Clean(path), Clean(file));
-    }
+    command();
     return shown;
 }
 
@@ -88,35 +85,72 @@ protected:
     PrivateHome home_;
 };
 
+// The dialogs start in the folder of the last file opened or saved through
+// them, across starts; a choice that could not be opened or saved leaves the
+// folder as it was, and the system's areas (/proc, /sys, /dev) are never
+// taken, neither from a save nor from the settings.
 TEST_F(FileDialogTest, TheDialogsStartInTheFolderOfTheLastOpenOrSaveAcrossStarts) {
     const QString shots = home_.Path() + QStringLiteral("/shots");
     const QString picture = WritePicture(shots + QStringLiteral("/a.png"));
     const QString out = home_.Path() + QStringLiteral("/out");
-    QDir().mkpath(out);
+    const QString junk = home_.Path() + QStringLiteral("/junk");
+    const QString refused = home_.Path() + QStringLiteral("/refused");
+    for (const QString& folder : {out, junk, refused})
+        QDir().mkpath(folder);
+    ASSERT_TRUE(WriteFile(junk + QStringLiteral("/broken.png"), "not a picture"));
+    // A folder of the system's areas that a user may write in.
+    QTemporaryDir shared(QStringLiteral("/dev/shm/vespera-test-XXXXXX"));
     const QString pictures = Clean(platform::PicturesFolder());
     ASSERT_NE(pictures, Clean(QDir::currentPath()));
     {
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance({}));
+        ScriptedAnswers answers;
+        bool done = false;
+        const auto open = [&] { done = app->OpenImage(QString()); };
+        const auto save = [&] { done = app->GetDocument()->ResizeAndSave(nullptr); };
         // Nothing chosen yet: the pictures folder, not the working directory.
-        EXPECT_EQ(StartFolderOfADialog(*app, true, picture), pictures);
-        EXPECT_EQ(StartFolderOfADialog(*app, false, out + QStringLiteral("/b.png")), Clean(shots));
-        // A cancelled dialog leaves the folder of the last choice.
-        EXPECT_EQ(StartFolderOfADialog(*app, true, QString()), Clean(out));
+        EXPECT_EQ(StartFolderOfADialog(open, picture), pictures);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(StartFolderOfADialog(save, out + QStringLiteral("/b.png")), Clean(shots));
+        EXPECT_TRUE(done);
+        // A save that fails, a save into a system area and a file that does
+        // not open keep the folder.
+        EXPECT_EQ(StartFolderOfADialog(save, refused + QStringLiteral("/c.txt")), Clean(out));
+        EXPECT_FALSE(done);
+        if (shared.isValid()) {
+            EXPECT_EQ(StartFolderOfADialog(save, shared.filePath(QStringLiteral("d.png"))), Clean(out));
+            EXPECT_TRUE(done);
+        }
+        EXPECT_EQ(StartFolderOfADialog(open, junk + QStringLiteral("/broken.png")), Clean(out));
+        EXPECT_FALSE(done);
+        // A cancelled dialog leaves the folder of the last file used.
+        EXPECT_EQ(StartFolderOfADialog(open, QString()), Clean(out));
+        EXPECT_EQ(answers.Questions().size(), 2u);  // why the open and the save failed
         app->ExitInstance();
     }
     {
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance({}));
-        EXPECT_EQ(StartFolderOfADialog(*app, true, QString()), Clean(out));
+        EXPECT_EQ(StartFolderOfADialog([&] { app->OpenImage(QString()); }, QString()), Clean(out));
         app->ExitInstance();
     }
-    // A folder that is gone gives the pictures folder again.
+    // A folder that is gone, or one of the system's areas stored, gives the
+    // pictures folder again.
+    QStringList stored = {QStringLiteral("/proc"), QStringLiteral("/sys/kernel")};
+    if (shared.isValid())
+        stored << shared.path();
     ASSERT_TRUE(QDir(out).removeRecursively());
-    {
+    for (const QString& folder : QStringList{out} + stored) {
+        SCOPED_TRACE(folder.toStdString());
+        if (folder != out) {
+            platform::ProfileStore profile(ProfilePath(home_));
+            profile.WriteString(QStringLiteral("FILEDIALOG"), QStringLiteral("FOLDER"), folder);
+            ASSERT_TRUE(profile.Sync());
+        }
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance({}));
-        EXPECT_EQ(StartFolderOfADialog(*app, false, QString()), pictures);
+        EXPECT_EQ(StartFolderOfADialog([&] { app->OpenImage(QString()); }, QString()), pictures);
         app->ExitInstance();
     }
 }

@@ -584,4 +584,33 @@ TEST_F(Metadata, AGifKeepsTheProfileAndTheXmpAndSaysItKeepsNoExif) {
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
 }
 
+// The log names EXIF left out of a GIF only when the source had some: not
+// for the tags a file's writer states of its own accord (this program's
+// Software, resolution and YCbCr positioning, a TIFF's layout, fill order,
+// page number, colorimetry and upright orientation).
+TEST_F(Metadata, AGifSaysExifWasLeftOutOnlyWhenTheSourceHadSome) {
+    const Bytes xmpOnly =
+        EditWithExiv2(QtEncode(Noise(400, 300), "jpeg", 90), [](Exiv2::Image& edited) { edited.setXmpPacket(kXmp); });
+    const std::string magick = Path("magick.tif");
+    RunTool("convert", {"-size", "400x300", "gradient:red-blue", QString::fromStdString(magick)});
+    const auto turned = [](Exiv2::Image& edited) { edited.exifData()["Exif.Image.Orientation"] = uint16_t(6); };
+    struct Case {
+        const char* name;
+        Bytes source;
+        bool exif;
+    };
+    for (const Case& c : {
+             Case{"a JPEG with XMP alone", xmpOnly, false},
+             Case{"this program's JPEG of it", SaveQuarter(xmpOnly, Path("own.jpg")), false},
+             Case{"this program's TIFF of it", SaveQuarter(xmpOnly, Path("own.tif")), false},
+             Case{"a TIFF of ImageMagick", ReadFile(magick), false},
+             Case{"a TIFF of a turned picture", EditWithExiv2(QtEncode(Noise(400, 300), "tiff"), turned), true},
+         }) {
+        SCOPED_TRACE(c.name);
+        CategoryLog log("vespera.imaging");
+        SaveQuarter(c.source, Path("out.gif"));
+        EXPECT_EQ(log.Lines().filter("left out").size(), c.exif ? 1 : 0) << log.Lines().join('\n').toStdString();
+    }
+}
+
 }  // namespace
