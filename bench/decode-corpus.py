@@ -6,8 +6,10 @@ and compares each with ImageMagick's reading of it.
 
 Makes the corpus in FOLDER (a new temporary folder when none is given):
 PNG files of every colour type, bit depth, tRNS chunk and interlace,
-written here sample by sample; BMP files of every depth, RLE4 and RLE8, OS/2
-and bit-field headers; TIFF files in strips and tiles, chunky and planar, 1
+written here sample by sample; BMP files of every depth, RLE4 and RLE8 (some
+streams leaving pixels out: an early end, a delta jump, runs past a row's
+end), OS/2 (one with a short palette of 3-byte entries) and bit-field
+headers; TIFF files in strips and tiles, chunky and planar, 1
 to 16 bits a sample, grey, palette, RGB, CMYK, CIELab, with alpha and
 in every compression ImageMagick writes; JPEG files baseline, progressive,
 grey and CMYK; GIF files. Each file is decoded by the program (the
@@ -98,9 +100,79 @@ def make_pngs(folder):
                     write_png(os.path.join(folder, name), colour_type, depth, trns, interlaced)
 
 
-# --- BMP RLE4, which ImageMagick does not write ----------------------------
+# --- Palette BMPs byte by byte: RLE streams that leave pixels out, OS/2 --
+
+def bmp_file(bits, compression, palette, body, os2=False):
+    """A whole palette BMP: `palette` of (r, g, b) entries, 3 bytes each in
+    an OS/2 1.x core header, 4 in a Windows info header."""
+    if os2:
+        entries = b"".join(bytes((b, g, r)) for r, g, b in palette)
+        info = struct.pack("<IHHHH", 12, WIDTH, HEIGHT, 1, bits)
+    else:
+        entries = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+        info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, bits, compression, len(body), 2835, 2835,
+                           len(palette), 0)
+    offset = 14 + len(info) + len(entries)
+    return struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset) + info + entries + bytes(body)
+
+
+def rle_palette(bits):
+    # Index 0 is far from the others, so a pixel the stream leaves out (index
+    # 0) counts in the PSNR when a reader shows it otherwise.
+    return [(200, 30, 160)] + [(i * 16 % 256, i * 40 % 256, 255 - i * 15 % 256) for i in range(1, 1 << bits)]
+
+
+def rle_index(x, y, bits):
+    return 1 + (x // 3 + y // 2) % ((1 << bits) - 1)
+
+
+def rle_runs(bits, y, x0, x1, overrun=0):
+    """Encoded runs of row y from x0 to x1, the last one `overrun` pixels
+    longer than the row holds."""
+    out, x = bytearray(), x0
+    while x < x1:
+        index, run = rle_index(x, y, bits), 1
+        while x + run < x1 and run < 255 - overrun and rle_index(x + run, y, bits) == index:
+            run += 1
+        extra = overrun if x + run == x1 else 0
+        out += bytes((run + extra, index if bits == 8 else index << 4 | index))
+        x += run
+    return out
+
+
+def write_rle_bmps(folder):
+    """RLE8 and RLE4 files whose streams leave pixels out: an end of bitmap
+    halfway up, a delta jump across part of three rows, runs past a row's
+    end (cut there)."""
+    for bits, compression in ((8, 1), (4, 2)):
+        early = bytearray()
+        for y in range(HEIGHT // 2):
+            early += rle_runs(bits, y, 0, WIDTH) + b"\0\0"
+        # Padding after the end of bitmap, as writers that fill whole words
+        # leave it: ImageMagick reads two bytes past a stream that ends early.
+        early += b"\0\1\0\0"
+        delta, y = bytearray(), 0
+        jump_row, jump_x, dx, dy = 10, 20, 7, 3
+        while y < HEIGHT:
+            if y == jump_row:
+                delta += rle_runs(bits, y, 0, jump_x) + bytes((0, 2, dx, dy))
+                y += dy
+                delta += rle_runs(bits, y, jump_x + dx, WIDTH) + b"\0\0"
+            else:
+                delta += rle_runs(bits, y, 0, WIDTH) + b"\0\0"
+            y += 1
+        delta += b"\0\1"
+        overrun = bytearray()
+        for y in range(HEIGHT):
+            overrun += rle_runs(bits, y, 0, WIDTH, 9 if y % 5 == 0 else 0) + b"\0\0"
+        overrun += b"\0\1"
+        for name, body in (("early_end", early), ("delta", delta), ("row_overrun", overrun)):
+            with open(os.path.join(folder, "bmp_rle%d_%s.bmp" % (bits, name)), "wb") as f:
+                f.write(bmp_file(bits, compression, rle_palette(bits), body))
+
 
 def write_rle4_bmp(path):
+    """A whole RLE4 stream (ImageMagick does not write RLE4)."""
     palette = b"".join(bytes((i * 16 % 256, i * 40 % 256, 255 - i * 15, 0)) for i in range(16))
     body = bytearray()
     for y in range(HEIGHT):
@@ -119,6 +191,20 @@ def write_rle4_bmp(path):
     info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 4, 2, len(body), 2835, 2835, 16, 0)
     with open(path, "wb") as f:
         f.write(header + info + palette + bytes(body))
+
+
+def write_os2_short_palette_bmp(path):
+    """An OS/2 1.x 8-bit file whose palette of 3-byte entries is 40 long: its
+    length follows from where the pixels start."""
+    entries = 40
+    palette = [(255 - i * 6, i * 5 % 256, i * 97 % 256) for i in range(entries)]
+    stride = (WIDTH + 3) // 4 * 4
+    body = bytearray()
+    for y in range(HEIGHT):
+        row = bytes((x // 2 + y * 3) % entries for x in range(WIDTH))
+        body += row + bytes(stride - WIDTH)
+    with open(path, "wb") as f:
+        f.write(bmp_file(8, 0, palette, body, os2=True))
 
 
 # --- Files ImageMagick writes ----------------------------------------------
@@ -278,6 +364,8 @@ def main():
     os.makedirs(folder, exist_ok=True)
     make_pngs(folder)
     write_rle4_bmp(os.path.join(folder, "bmp_rle4.bmp"))
+    write_rle_bmps(folder)
+    write_os2_short_palette_bmp(os.path.join(folder, "bmp_os2_pal8_short.bmp"))
     make_with_imagemagick(folder)
     print("corpus: %s" % folder)
     measure(bench, folder)

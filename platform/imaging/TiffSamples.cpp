@@ -71,19 +71,24 @@ bool ReadStrips(TIFF* tiff, const SampleLayout& layout, std::vector<std::uint8_t
     return true;
 }
 
-// Each tile decoded whole, its part inside the picture kept.
-bool ReadTiles(TIFF* tiff, const SampleLayout& layout, std::vector<std::uint8_t>& buffer,
+// Each tile decoded whole, its part inside the picture kept. A tile may be
+// far larger than the picture (its size is the file's word): one that needs
+// more than `memoryBudget` bytes is refused before its buffer is taken.
+bool ReadTiles(TIFF* tiff, const SampleLayout& layout, std::int64_t memoryBudget, std::vector<std::uint8_t>& buffer,
                std::vector<std::uint16_t>& samples) {
     std::uint32_t tileWidth = 0, tileHeight = 0;
     if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight) ||
         tileWidth == 0 || tileHeight == 0)
         return false;
     const std::size_t rowBytes = RowBytes(tileWidth, layout.PerChunk(), layout.bits);
+    if (std::uint64_t{tileHeight} > static_cast<std::uint64_t>(memoryBudget) / rowBytes)
+        return false;
     const tmsize_t tileBytes = static_cast<tmsize_t>(rowBytes * tileHeight);
     if (TIFFTileSize(tiff) != tileBytes)
         return false;
     buffer.resize(static_cast<std::size_t>(tileBytes));
-    std::vector<std::uint16_t> row(std::size_t{tileWidth} * layout.PerChunk());
+    // The samples of a tile's row inside the picture.
+    std::vector<std::uint16_t> row(std::size_t{std::min(tileWidth, layout.width)} * layout.PerChunk());
     for (std::uint16_t plane = 0; plane < (layout.planar ? layout.perPixel : 1); ++plane)
         for (std::uint32_t y0 = 0; y0 < layout.height; y0 += tileHeight)
             for (std::uint32_t x0 = 0; x0 < layout.width; x0 += tileWidth) {
@@ -126,7 +131,8 @@ bool ReadTiffSamples(TIFF* tiff, std::uint32_t width, std::uint32_t height, std:
         return false;
     samples.assign(static_cast<std::size_t>(values), 0);
     std::vector<std::uint8_t> buffer;
-    return TIFFIsTiled(tiff) ? ReadTiles(tiff, layout, buffer, samples) : ReadStrips(tiff, layout, buffer, samples);
+    return TIFFIsTiled(tiff) ? ReadTiles(tiff, layout, memoryBudget, buffer, samples)
+                             : ReadStrips(tiff, layout, buffer, samples);
 }
 
 }  // namespace imaging

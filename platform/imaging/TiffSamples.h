@@ -12,8 +12,8 @@
 namespace imaging {
 
 // False when the file's strips or tiles cannot be read whole (damage), its
-// bits a sample are not 1 to 16, or the samples would need more than
-// `memoryBudget` bytes.
+// bits a sample are not 1 to 16, or the samples, or the buffer of one of
+// its tiles, would need more than `memoryBudget` bytes.
 bool ReadTiffSamples(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::int64_t memoryBudget,
                      std::vector<std::uint16_t>& samples);
 

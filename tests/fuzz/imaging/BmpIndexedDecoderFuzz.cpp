@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "platform/imaging/BmpIndexedDecoder.h"
@@ -15,25 +14,6 @@ using namespace imaging;
 using fuzzcheck::kBudget;
 
 namespace {
-
-ImageAllocator Filling(std::uint8_t pattern) {
-    return [pattern](int width, int height, QImage::Format format) {
-        QImage image(width, height, format);
-        if (!image.isNull())
-            std::memset(image.bits(), pattern, static_cast<std::size_t>(image.sizeInBytes()));
-        return image;
-    };
-}
-
-void RequireSame(const QImage& a, const QImage& b) {
-    if (a.isNull() != b.isNull())
-        __builtin_trap();
-    if (a.isNull())
-        return;
-    if (a.size() != b.size() || a.sizeInBytes() != b.sizeInBytes() || a.colorTable() != b.colorTable() ||
-        std::memcmp(a.constBits(), b.constBits(), static_cast<std::size_t>(a.sizeInBytes())) != 0)
-        __builtin_trap();
-}
 
 void RequireColourForEveryIndex(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
@@ -49,10 +29,10 @@ void RequireColourForEveryIndex(const QImage& image) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     (void)IsIndexedBmp(bytes);
-    const QImage zeros = DecodeBmpIndexed(bytes, kBudget, Filling(0x00));
-    const QImage ones = DecodeBmpIndexed(bytes, kBudget, Filling(0xFF));
+    const QImage zeros = DecodeBmpIndexed(bytes, kBudget, fuzzcheck::Filling(0x00));
+    const QImage ones = DecodeBmpIndexed(bytes, kBudget, fuzzcheck::Filling(0xFF));
     fuzzcheck::RequireFormat(zeros, {QImage::Format_Indexed8});
-    RequireSame(zeros, ones);
+    fuzzcheck::RequireSame(zeros, ones);
     RequireColourForEveryIndex(zeros);
     return 0;
 }

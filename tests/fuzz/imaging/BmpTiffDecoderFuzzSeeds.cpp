@@ -1,7 +1,8 @@
 // Writes the seeds of the BMP colour-mask and TIFF decoders' fuzz target into
 // the folder named on the command line: BMPs of wide, narrow and alpha
 // masks, and libtiff files in strips and tiles (one larger than the
-// picture), chunky and planar, 8 and 16 bits, uncompressed, LZW and Deflate.
+// picture), chunky and planar, 8, 12 and 16 bits, uncompressed, LZW and
+// Deflate, of RGB, CIELab and CMYK samples.
 
 #include <tiffio.h>
 
@@ -25,12 +26,14 @@ struct TiffLayout {
     const char* name;
     std::uint32_t width, height;
     std::uint16_t bits;
-    std::uint16_t planar;       // PLANARCONFIG_CONTIG or PLANARCONFIG_SEPARATE
-    std::uint32_t tile;         // 0: strips of 4 rows
-    std::uint16_t compression;  // COMPRESSION_NONE, _LZW or _ADOBE_DEFLATE
+    std::uint16_t planar;                         // PLANARCONFIG_CONTIG or PLANARCONFIG_SEPARATE
+    std::uint32_t tile;                           // 0: strips of 4 rows
+    std::uint16_t compression;                    // COMPRESSION_NONE, _LZW or _ADOBE_DEFLATE
+    std::uint16_t photometric = PHOTOMETRIC_RGB;  // or _CIELAB, _SEPARATED (CMYK)
+    std::uint16_t samples = 3;
 };
 
-// An RGB picture of the layout, every sample from its place.
+// A picture of the layout, every byte of its samples from its place.
 bool WriteTiff(const std::filesystem::path& path, const TiffLayout& layout) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     if (tiff == nullptr)
@@ -38,22 +41,23 @@ bool WriteTiff(const std::filesystem::path& path, const TiffLayout& layout) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, layout.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, layout.height);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planar);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
     const bool planar = layout.planar == PLANARCONFIG_SEPARATE;
-    const std::uint32_t samplesPerPixel = planar ? 1 : 3;
-    const std::uint32_t sampleBytes = layout.bits / 8;
-    // One strip or tile at a time, of `w` x `h` pixels at (x0, y0) in plane `plane`.
+    const std::uint32_t samplesPerPixel = planar ? 1 : layout.samples;
+    // One strip or tile at a time, of `w` x `h` pixels at (x0, y0) in plane
+    // `plane`, each row whole bytes.
     auto block = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h, std::uint32_t plane) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * h * samplesPerPixel * sampleBytes);
+        const std::size_t rowBytes = (static_cast<std::size_t>(w) * samplesPerPixel * layout.bits + 7) / 8;
+        std::vector<std::uint8_t> bytes(rowBytes * h);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<std::uint8_t>((x0 + y0 * 7 + plane * 31 + i * 13) & 0xFF);
         return bytes;
     };
     bool ok = true;
-    for (std::uint32_t plane = 0; plane < (planar ? 3u : 1u); ++plane) {
+    for (std::uint32_t plane = 0; plane < (planar ? layout.samples : 1u); ++plane) {
         if (layout.tile != 0) {
             TIFFSetField(tiff, TIFFTAG_TILEWIDTH, layout.tile);
             TIFFSetField(tiff, TIFFTAG_TILELENGTH, layout.tile);
@@ -102,6 +106,12 @@ int main(int argc, char** argv) {
         {"tiled_planar_16", 37, 21, 16, PLANARCONFIG_SEPARATE, 16, COMPRESSION_NONE},
         {"planar_strips_16_lzw", 17, 11, 16, PLANARCONFIG_SEPARATE, 0, COMPRESSION_LZW},
         {"strips_8_deflate", 17, 11, 8, PLANARCONFIG_CONTIG, 0, COMPRESSION_ADOBE_DEFLATE},
+        {"strips_12", 17, 11, 12, PLANARCONFIG_CONTIG, 0, COMPRESSION_NONE},
+        {"tiled_planar_12_lzw", 37, 21, 12, PLANARCONFIG_SEPARATE, 16, COMPRESSION_LZW},
+        {"cielab_8", 17, 11, 8, PLANARCONFIG_CONTIG, 0, COMPRESSION_NONE, PHOTOMETRIC_CIELAB},
+        {"cielab_16_deflate", 17, 11, 16, PLANARCONFIG_CONTIG, 0, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_CIELAB},
+        {"cmyk_16", 17, 11, 16, PLANARCONFIG_CONTIG, 0, COMPRESSION_NONE, PHOTOMETRIC_SEPARATED, 4},
+        {"cmyk_16_planar_tiles", 19, 7, 16, PLANARCONFIG_SEPARATE, 16, COMPRESSION_NONE, PHOTOMETRIC_SEPARATED, 4},
     };
     for (const TiffLayout& seed : tiffs)
         if (!WriteTiff(folder / (std::string(seed.name) + ".tif"), seed))

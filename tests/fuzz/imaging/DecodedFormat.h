@@ -1,11 +1,16 @@
 #pragma once
 // What the decoder fuzz targets ask of every picture a decoder gives: a
-// format the decoder promises. Each decode runs within a small budget.
+// format the decoder promises, and every byte written by the decoder (two
+// decodes into memory filled with different patterns give the same bytes).
+// Each decode runs within a small budget.
 
 #include <QImage>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+
+#include "platform/imaging/JpegDecoder.h"
 
 namespace fuzzcheck {
 
@@ -19,6 +24,28 @@ inline void RequireFormat(const QImage& image, std::initializer_list<QImage::For
         if (image.format() == format)
             return;
     __builtin_trap();
+}
+
+// An allocator whose pictures start with every byte `pattern`.
+inline imaging::ImageAllocator Filling(std::uint8_t pattern) {
+    return [pattern](int width, int height, QImage::Format format) {
+        QImage image(width, height, format);
+        if (!image.isNull())
+            std::memset(image.bits(), pattern, static_cast<std::size_t>(image.sizeInBytes()));
+        return image;
+    };
+}
+
+// Traps unless `a` and `b` are the same picture byte for byte (or both null).
+inline void RequireSame(const QImage& a, const QImage& b) {
+    if (a.isNull() != b.isNull())
+        __builtin_trap();
+    if (a.isNull())
+        return;
+    if (a.size() != b.size() || a.format() != b.format() || a.sizeInBytes() != b.sizeInBytes() ||
+        a.colorTable() != b.colorTable() ||
+        std::memcmp(a.constBits(), b.constBits(), static_cast<std::size_t>(a.sizeInBytes())) != 0)
+        __builtin_trap();
 }
 
 }  // namespace fuzzcheck

@@ -15,6 +15,8 @@
 
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/ImageMagickReference.h"
+#include "platform/imaging/TiffDecoder.h"
+#include "tests/support/PeakMemory.h"
 
 using namespace imaging;
 
@@ -234,6 +236,49 @@ TEST(TiffSampleColours, LabPicturesAreSrgbWithNeutralGreys) {
         RecordProperty(c.kind.name + " dB", std::to_string(psnr));
         EXPECT_GE(psnr, 40.0);
     }
+}
+
+// Sets the value of `tag` in the first directory of a little-endian file
+// (a SHORT or LONG of one value); false when the tag is not there.
+bool SetTag(std::vector<std::uint8_t>& file, std::uint16_t tag, std::uint32_t value) {
+    auto read = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | file.at(at + static_cast<std::size_t>(i));
+        return v;
+    };
+    const std::size_t directory = read(4, 4);
+    const std::uint32_t entries = read(directory, 2);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + 12 * std::size_t{i};
+        if (read(entry, 2) == tag) {
+            for (std::size_t b = 0; b < 4; ++b)
+                file.at(entry + 8 + b) = static_cast<std::uint8_t>(value >> (8 * b));
+            return true;
+        }
+    }
+    return false;
+}
+
+// A tile's size is the file's word, unbounded by the picture's: a 37 x 21
+// picture whose tiles say they are 65520 x 65520 pixels of 12-bit RGB (19 GB
+// a tile; LZW, so its coded bytes could hold a picture that large) is
+// refused before any such buffer is taken.
+TEST(TiffSampleColours, ATileLargerThanTheBudgetIsRefusedBeforeItsBufferIsTaken) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("tiles.tif"));
+    const TiffKind kind{"12-bit RGB, tiles, LZW", PHOTOMETRIC_RGB, 12, 3, false, 16, COMPRESSION_LZW};
+    ASSERT_TRUE(WriteTiff(path, kind, [](std::uint32_t x, std::uint32_t y, unsigned s) { return x + y + s; }));
+    std::vector<std::uint8_t> file = ReadAll(path);
+    ASSERT_EQ(file.at(0), 'I');
+    ASSERT_TRUE(SetTag(file, TIFFTAG_TILEWIDTH, 65520));
+    ASSERT_TRUE(SetTag(file, TIFFTAG_TILELENGTH, 65520));
+    const peakmemory::Outcome outcome =
+        peakmemory::MeasureInChild([&] { return DecodeTiff(file, std::int64_t{1} << 30).isNull(); });
+    ASSERT_GE(outcome.peakGrowth, 0);
+    EXPECT_TRUE(outcome.workSaid);
+    EXPECT_LT(outcome.peakGrowth, std::int64_t{100} << 20);
 }
 
 }  // namespace

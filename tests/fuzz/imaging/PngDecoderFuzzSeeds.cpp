@@ -1,0 +1,50 @@
+// Writes the seeds of the PNG decoder's fuzz target into the folder named on
+// the command line: libpng files of each colour type, from 1 to 16 bits,
+// with the transparent colour or palette alphas of a tRNS chunk, and
+// interlaced.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/LibpngFiles.h"
+
+namespace {
+
+bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return !bytes.empty() && static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* name;
+        pngfiles::PngCase layout;
+    } pngs[] = {
+        {"rgb16_trns", {PNG_COLOR_TYPE_RGB, 16, true, false}},
+        {"rgb16_trns_interlaced", {PNG_COLOR_TYPE_RGB, 16, true, true}},
+        {"grey_alpha16", {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false}},
+        {"grey16_trns_interlaced", {PNG_COLOR_TYPE_GRAY, 16, true, true}},
+        {"grey1_trns", {PNG_COLOR_TYPE_GRAY, 1, true, false}},
+        {"grey4_interlaced", {PNG_COLOR_TYPE_GRAY, 4, false, true}},
+        {"palette2_trns", {PNG_COLOR_TYPE_PALETTE, 2, true, false}},
+        {"palette8_trns_interlaced", {PNG_COLOR_TYPE_PALETTE, 8, true, true}},
+        {"rgba8_interlaced", {PNG_COLOR_TYPE_RGB_ALPHA, 8, false, true}},
+        {"rgba16", {PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false}},
+        {"rgb8", {PNG_COLOR_TYPE_RGB, 8, false, false}},
+    };
+    for (const auto& seed : pngs)
+        if (!Write(folder / (std::string(seed.name) + ".png"), pngfiles::WritePng(seed.layout, 13, 7)))
+            return 1;
+    return 0;
+}
