@@ -106,9 +106,12 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
-    // The command of Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A (the desktop's keys), else 0.
+public:
+    // The command of Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A (the desktop's keys),
+    // else 0: the keys the view runs commands on.
     static int ClipboardCommandOf(const QKeyEvent& event);
+
+private:
     // The drag started in this view (an internal drag).
     bool IsOwnDrag(const QDropEvent& event) const;
     void FillBackground(QPainter& painter, const QRect& rect) const;
