@@ -99,6 +99,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -115,6 +117,10 @@ private:
     // The drag started in this view (an internal drag).
     bool IsOwnDrag(const QDropEvent& event) const;
     void FillBackground(QPainter& painter, const QRect& rect) const;
+    // The platform's focus frame along the client's edges while the view has
+    // the keyboard, and the strips it covers.
+    void DrawFocusFrame(QPainter& painter) const;
+    QRegion FocusFrameRegion() const;
     void RegisterCommands();
     // A left-button handler of the browser runs while this is above 0.
     void EndBusy();
