@@ -79,6 +79,19 @@ QString OneFolderLine(QString text, bool pasted) {
     return text;
 }
 
+// How many characters an edit put in: what differs between the texts once
+// their common start and end are left out.
+qsizetype InsertedLength(const QString& before, const QString& after) {
+    const qsizetype limit = std::min(before.size(), after.size());
+    qsizetype start = 0;
+    while (start < limit && before[start] == after[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < limit - start && before[before.size() - 1 - end] == after[after.size() - 1 - end])
+        ++end;
+    return after.size() - start - end;
+}
+
 // A control character (a tab, a line break, ...) makes no folder name the
 // user meant.
 bool HasControlCharacter(const QString& text) {
@@ -259,9 +272,9 @@ void CBatchDlg::OnBrowse() {
 }
 
 void CBatchDlg::OnFolderEdited(const QString& text) {
-    // More than one character at once is a paste or a drop, not typing: a
-    // typed "file:" stays as it is while the user goes on.
-    const bool pasted = text.size() > m_strFolderShown.size() + 1;
+    // More than one character put in at once is a paste or a drop, not
+    // typing: a typed "file:" stays as it is while the user goes on.
+    const bool pasted = InsertedLength(m_strFolderShown, text) > 1;
     const QString folder = OneFolderLine(text, pasted);
     if (folder != text)
         m_editFolder->setText(folder);

@@ -212,7 +212,8 @@ TEST_F(BatchDlgTest, APastedListGivesTheFolderFieldItsFirstLineAsAPath) {
         SCOPED_TRACE(c.what);
         CBatchDlg dialog;
         dialog.m_nQuality = 90;
-        dialog.m_strOutFolder = Folder("stored/");
+        // A folder shown before that is longer than what replaces it.
+        dialog.m_strOutFolder = Folder(QString(200, u's') + u'/');
         dialog.show();
         auto* edit = Control<QLineEdit>(dialog, "IDC_OUTFOLDER");
         edit->setFocus();
