@@ -19,8 +19,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "batch/BatchIds.h"
@@ -63,6 +65,39 @@ QString FormatWithPath(int id, const QString& path) {
     return QString::asprintf(platform::LoadResString(id).toUtf8().constData(), path.toUtf8().constData());
 }
 
+// The folder field holds one line: a pasted text keeps its first line, and
+// a pasted file link (a file manager's "copy") becomes its path.
+QString OneFolderLine(QString text, bool pasted) {
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
+    if (const qsizetype end = text.indexOf(lineBreak); end >= 0)
+        text.truncate(end);
+    if (pasted && text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(text.trimmed());
+        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    }
+    return text;
+}
+
+// How many characters an edit put in: what differs between the texts once
+// their common start and end are left out.
+qsizetype InsertedLength(const QString& before, const QString& after) {
+    const qsizetype limit = std::min(before.size(), after.size());
+    qsizetype start = 0;
+    while (start < limit && before[start] == after[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < limit - start && before[before.size() - 1 - end] == after[after.size() - 1 - end])
+        ++end;
+    return after.size() - start - end;
+}
+
+// A control character (a tab, a line break, ...) makes no folder name the
+// user meant.
+bool HasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 bool IsFolder(const QString& path) { return platform::KindOfFile(path) == platform::FileKind::Folder; }
 
 // The folder cannot take new files: no right to write or to enter it, for
@@ -80,6 +115,7 @@ CBatchDlg::CBatchDlg(QWidget* parent) : QDialog(parent) {
     auto* folderBox = new QGroupBox(QStringLiteral("Output folder"), this);
     m_editFolder = new QLineEdit(folderBox);
     m_editFolder->setObjectName(QStringLiteral("IDC_OUTFOLDER"));
+    connect(m_editFolder, &QLineEdit::textEdited, this, &CBatchDlg::OnFolderEdited);
     m_btnBrowse = new QPushButton(QStringLiteral("&Browse..."), folderBox);
     m_btnBrowse->setObjectName(QStringLiteral("IDC_BROWSE"));
     m_checkNewName = new QCheckBox(QStringLiteral("&Generate new name (e.g. FILE_RESIZED_TO_320X200 )"), folderBox);
@@ -166,7 +202,7 @@ bool CBatchDlg::UpdateData(bool saveAndValidate) {
             m_groupOverwrite->setExclusive(true);
         }
         m_comboFormat->setCurrentIndex(m_nOutFormat >= 0 && m_nOutFormat < m_comboFormat->count() ? m_nOutFormat : -1);
-        m_editFolder->setText(m_strOutFolder);
+        ShowFolder(m_strOutFolder);
         m_checkNewName->setChecked(m_bNewName != 0);
         m_spinQuality->setValue(static_cast<int>(std::min(m_nQuality, 999u)));
         m_checkSameFolder->setChecked(m_bSameFolder != 0);
@@ -232,7 +268,22 @@ void CBatchDlg::OnBrowse() {
     if (folder.isEmpty())
         return;
     m_strOutFolder = WithSeparator(folder);
-    m_editFolder->setText(m_strOutFolder);
+    ShowFolder(m_strOutFolder);
+}
+
+void CBatchDlg::OnFolderEdited(const QString& text) {
+    // More than one character put in at once is a paste or a drop, not
+    // typing: a typed "file:" stays as it is while the user goes on.
+    const bool pasted = InsertedLength(m_strFolderShown, text) > 1;
+    const QString folder = OneFolderLine(text, pasted);
+    if (folder != text)
+        m_editFolder->setText(folder);
+    m_strFolderShown = folder;
+}
+
+void CBatchDlg::ShowFolder(const QString& folder) {
+    m_editFolder->setText(folder);
+    m_strFolderShown = folder;
 }
 
 void CBatchDlg::accept() {
@@ -246,8 +297,14 @@ void CBatchDlg::accept() {
         m_editFolder->setFocus();
         return;
     }
+    if (HasControlCharacter(m_strOutFolder)) {
+        platform::Ask(platform::PromptIcon::Warning, platform::PromptButtons::Ok,
+                      FormatWithPath(IDS_CANT_CREATE_FOLDER, m_strOutFolder));
+        m_editFolder->setFocus();
+        return;
+    }
     m_strOutFolder = WithSeparator(m_strOutFolder);
-    m_editFolder->setText(m_strOutFolder);
+    ShowFolder(m_strOutFolder);
     const QString tested = m_strOutFolder.size() > 1 ? m_strOutFolder.chopped(1) : m_strOutFolder;
 
     if (!IsFolder(tested)) {

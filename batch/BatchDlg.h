@@ -55,6 +55,8 @@ private:
     void OnInitDialog();
     void OnBrowse();
     void OnSameFolder();
+    void OnFolderEdited(const QString& text);
+    void ShowFolder(const QString& folder);
     void EnableFolderControls();
     QString DefaultOutFolder() const;
 
@@ -67,4 +69,5 @@ private:
     QSpinBox* m_spinQuality;
     FolderChooser m_chooser;
     bool m_bInitialised = false;
+    QString m_strFolderShown;  // the folder field's text after the last edit
 };

@@ -5,6 +5,7 @@
 #include "app/help/HelpWindow.h"
 #include "app/help/WhatsThis.h"
 #include "core/version/VersionInfo.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/resources/CommandIds.h"
 #include "platform/shellexec/OpenAddress.h"
 
@@ -17,7 +18,15 @@ void ShowAboutBox(QWidget* parent) {
     dialog.DoModal();
 }
 
-void OpenHomePage() { platform::OpenWebAddress(QLatin1String(vespera::kHomePage)); }
+void OpenHomePage() {
+    const QString address = QLatin1String(vespera::kHomePage);
+    // Without a web browser (or with none the desktop knows) nothing else
+    // tells the user that the command did nothing.
+    if (!platform::OpenWebAddress(address))
+        platform::Ask(
+            platform::PromptIcon::Warning, platform::PromptButtons::Ok,
+            QStringLiteral("The home page %1 could not be opened: no web browser is set up to open it.").arg(address));
+}
 
 HelpCommands::HelpCommands(std::function<QWidget*()> parent) : parent_(std::move(parent)) {
     auto owner = [this] { return parent_ ? parent_() : nullptr; };

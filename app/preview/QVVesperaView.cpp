@@ -350,13 +350,16 @@ void CQVVesperaView::StartFileDrag() {
     const QString path = m_doc.GetPathName();
     if (path.isEmpty())
         return;
+    // Qt owns the drag once it runs: it deletes it when the target has
+    // read the data, which on X11 comes after exec returns (and may come
+    // inside exec for a drop into this program), so it is never deleted
+    // here.
     auto* drag = new QDrag(this);
     drag->setMimeData(MakeDropFilesBlock(path));
     if (m_execDrag)
         m_execDrag(*drag, Qt::CopyAction);
     else
         drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
 }
 
 // ---------------------------------------------------------------------------

@@ -7,11 +7,27 @@
 #include "platform/prompt/Prompt.h"
 #include "platform/shellfiles/ShellFiles.h"
 
+namespace {
+
+// A name as a message quotes it: one too long for a message box line keeps
+// its start and its end around an ellipsis, so that the whole message fits.
+QString QuotedName(const QString& name) {
+    constexpr int kKeptEachSide = 24;
+    if (name.size() <= 2 * kKeptEachSide + 1)
+        return name;
+    // A character outside the BMP is never split.
+    const int head = name.at(kKeptEachSide - 1).isHighSurrogate() ? kKeptEachSide - 1 : kKeptEachSide;
+    const int tail = name.at(name.size() - kKeptEachSide).isLowSurrogate() ? kKeptEachSide - 1 : kKeptEachSide;
+    return name.left(head) + QChar(0x2026) + name.right(tail);
+}
+
+}  // namespace
+
 std::optional<QString> RefusedNameReason(const QString& typedName, const QString& ext) {
     if (!platform::IsValidFileName(typedName))
-        return QStringLiteral("\"%1\" is not a valid file name.").arg(typedName);
+        return QStringLiteral("\"%1\" is not a valid file name.").arg(QuotedName(typedName));
     if (platform::LocalFileName(typedName + ext).size() > kMaxFileNameBytes)
-        return QStringLiteral("The name \"%1\" is too long.").arg(typedName);
+        return QStringLiteral("The name \"%1\" is too long.").arg(QuotedName(typedName));
     return std::nullopt;
 }
 

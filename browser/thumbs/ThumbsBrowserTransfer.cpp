@@ -92,11 +92,13 @@ void CThumbsBrowser::BeginDrag(CThumbsView* view) {
     m_nPrevInsertRow = -1;
     m_ptLastFeedback = QPoint(-1000, -1000);
 
+    // Qt owns the drag and its data once it runs: another program asks for
+    // the files after the drop, when exec has returned, so the drag is
+    // never deleted here.
     auto* drag = new QDrag(view->viewport());
     drag->setMimeData(NewFileListMimeData(paths, false).release());
     drag->setPixmap(DragImage(m_pDragCell, m_strContextPath));
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    drag->deleteLater();
 
     // The drag is over, wherever it ended: nothing of it may be taken for
     // the next drop.

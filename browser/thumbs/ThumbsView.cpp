@@ -11,6 +11,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -193,8 +195,33 @@ void CThumbsView::paintEvent(QPaintEvent* event) {
                 painter.drawRect(m_pBrowser->RubberBandRect());
             }
         }
+        if (hasFocus())
+            DrawFocusFrame(painter);
     }
     ++m_nPaints;
+}
+
+void CThumbsView::DrawFocusFrame(QPainter& painter) const {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
+    option.backgroundColor = BackgroundColor();
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+QRegion CThumbsView::FocusFrameRegion() const {
+    const QRect all = viewport()->rect();
+    return QRegion(all) - QRegion(all.adjusted(4, 4, -4, -4));
+}
+
+void CThumbsView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(FocusFrameRegion());
+}
+
+void CThumbsView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update(FocusFrameRegion());
 }
 
 void CThumbsView::resizeEvent(QResizeEvent* event) {
@@ -208,6 +235,9 @@ void CThumbsView::scrollContentsBy(int dx, int dy) {
     // The painted pixels move; only the uncovered strip is painted anew.
     m_pending.translate(dx, dy);
     viewport()->scroll(dx, dy);
+    // The focus frame stays at the edges: what moved of it is painted anew.
+    if (hasFocus())
+        viewport()->update(FocusFrameRegion());
 }
 
 void CThumbsView::wheelEvent(QWheelEvent* event) {

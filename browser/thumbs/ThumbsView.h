@@ -100,6 +100,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -107,12 +109,19 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
-    // The command of Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A (the desktop's keys), else 0.
+public:
+    // The command of Ctrl+C, Ctrl+X, Ctrl+V and Ctrl+A (the desktop's keys),
+    // else 0: the keys the view runs commands on.
     static int ClipboardCommandOf(const QKeyEvent& event);
+
+private:
     // The drag started in this view (an internal drag).
     bool IsOwnDrag(const QDropEvent& event) const;
     void FillBackground(QPainter& painter, const QRect& rect) const;
+    // The platform's focus frame along the client's edges while the view has
+    // the keyboard, and the strips it covers.
+    void DrawFocusFrame(QPainter& painter) const;
+    QRegion FocusFrameRegion() const;
     void RegisterCommands();
     // A left-button handler of the browser runs while this is above 0.
     void EndBusy();

@@ -47,6 +47,11 @@ CShellTree::CShellTree(QWidget* parent) : QTreeWidget(parent), library_(GetWin7L
     setObjectName(QStringLiteral("ShellTree"));
     setHeaderHidden(true);
     setColumnCount(1);
+    // Every name is read whole: the column is as wide as the widest name
+    // shown and the tree scrolls sideways when that is wider than the pane.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setRootIsDecorated(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QUrl>
 
 #include "batch/FolderLevels.h"
 #include "core/settings/AppSettings.h"
@@ -187,6 +190,62 @@ TEST_F(BatchDlgTest, AFolderThatCannotBeMadeKeepsTheDialogOpen) {
               "Can't create folder\n" + Folder("file/sub") + ".\nPlease check folder name.");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
+}
+
+// The folder field is one line: a pasted list of file links (a file
+// manager's copy of folders) gives the first link's path, a pasted text its
+// first line; OK then makes that folder and nothing else.
+TEST_F(BatchDlgTest, APastedListGivesTheFolderFieldItsFirstLineAsAPath) {
+    struct Case {
+        const char* what;
+        QString pasted;
+        QString shown;
+    };
+    const QString first = Folder("out one");
+    const Case cases[] = {
+        {"file links",
+         QUrl::fromLocalFile(first).toString() + "\r\n" + QUrl::fromLocalFile(Folder("two")).toString() + "\r\n",
+         first},
+        {"lines of text", first + "\n" + Folder("two"), first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBatchDlg dialog;
+        dialog.m_nQuality = 90;
+        // A folder shown before that is longer than what replaces it.
+        dialog.m_strOutFolder = Folder(QString(200, u's') + u'/');
+        dialog.show();
+        auto* edit = Control<QLineEdit>(dialog, "IDC_OUTFOLDER");
+        edit->setFocus();
+        edit->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text().toStdString(), c.shown.toStdString());
+        ScriptedAnswers answers({PromptAnswer::Yes});
+        QTest::mouseClick(OkButton(dialog), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.m_strOutFolder.toStdString(), (c.shown + u'/').toStdString());
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u'|').toStdString(),
+                  "out one");
+        QDir(first).removeRecursively();
+    }
+}
+
+// A folder name with a control character is refused with the folder
+// message, and nothing is made.
+TEST_F(BatchDlgTest, AFolderWithAControlCharacterIsRefused) {
+    CBatchDlg dialog;
+    dialog.m_nQuality = 90;
+    dialog.m_strOutFolder = Folder("tab\there");
+    dialog.show();
+    ScriptedAnswers answers({PromptAnswer::Yes});
+    QTest::mouseClick(OkButton(dialog), Qt::LeftButton);
+    ASSERT_EQ(answers.Questions().size(), 1u);
+    EXPECT_EQ(answers.Questions()[0].text,
+              "Can't create folder\n" + Folder("tab\there") + ".\nPlease check folder name.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(BatchDlgTest, AReadOnlyFolderIsRefused) {

@@ -4,6 +4,7 @@
 #include "app/help/HelpWindow.h"
 #include "app/help/WhatsThis.h"
 #include "core/version/VersionInfo.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/resources/CommandIds.h"
 #include "platform/shellexec/OpenAddress.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -72,6 +74,28 @@ TEST_F(HelpTest, HomePageOpensTheMakersAddress) {
     help::HelpCommands commands({});
     EXPECT_TRUE(commands.RunCommand(ID_HOME_PAGE));
     EXPECT_EQ(opened_, QStringList{QLatin1String(vespera::kHomePage)});
+}
+
+// With no web browser to open it, a message box says so.
+TEST_F(HelpTest, HomePageWithoutAWebBrowserSaysItCouldNotBeOpened) {
+    platform::InstallAddressOpener([](const QUrl&) { return false; });
+    const std::shared_ptr<platform::Prompt> previous = platform::InstallPrompt(nullptr);
+    help::HelpCommands commands({});
+    QString shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !shown.isEmpty())
+            return;
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label != nullptr)
+            shown = label->text();
+        box->accept();
+    });
+    poll.start(10);
+    EXPECT_TRUE(commands.RunCommand(ID_HOME_PAGE));
+    platform::InstallPrompt(previous);
+    EXPECT_TRUE(shown.contains(QStringLiteral("could not be opened"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QLatin1String(vespera::kHomePage))) << shown.toStdString();
 }
 
 TEST_F(HelpTest, F1OpensTheHelpWindowOnItsFirstPage) {

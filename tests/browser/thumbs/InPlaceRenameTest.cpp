@@ -1,14 +1,19 @@
 #include "browser/thumbs/InPlaceRename.h"
 #include "browser/thumbs/PopupEdit.h"
 
+#include "platform/prompt/Prompt.h"
 #include "support/FileFixtures.h"
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +67,43 @@ TEST_F(Rename, EachRefusedNameGivesAMessageAndRenamesNothing) {
     }
     // 251 + ".jpg" is 255 bytes: the longest name that fits.
     EXPECT_FALSE(RefusedNameReason(QString(251, u'x'), QStringLiteral(".jpg")));
+}
+
+// The message for a name too long to rename into, in a real message box:
+// the name is shortened in the middle, so the box fits the screen and its
+// text, closing quote included, ends inside the box (the label's last
+// column of pixels is empty).
+TEST_F(Rename, TheMessageForATooLongNameFitsItsBoxWithTheNameShortenedInTheMiddle) {
+    const std::shared_ptr<platform::Prompt> previous = platform::InstallPrompt(nullptr);
+    const QString name = QStringLiteral("Start") + QString(300, u'x') + QStringLiteral("End");
+    ASSERT_TRUE(WriteFile(Path(QStringLiteral("a.jpg")), "picture"));
+    QString text;
+    QImage label;
+    QRect box;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (shown == nullptr || !label.isNull())
+            return;
+        auto* message = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (message == nullptr)
+            return;
+        text = message->text();
+        label = message->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        box = shown->frameGeometry();
+        shown->accept();
+    });
+    poll.start(10);
+    EXPECT_FALSE(RenameWithSoundNote(Path(QStringLiteral("a.jpg")), name).renamed);
+    platform::InstallPrompt(previous);
+    ASSERT_FALSE(label.isNull());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The name \"Start"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("End\" is too long."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QChar(0x2026)));
+    EXPECT_LE(box.width(), QApplication::primaryScreen()->availableGeometry().width());
+    const QRgb background = label.pixel(label.width() - 1, 0);
+    for (int y = 0; y < label.height(); ++y)
+        ASSERT_EQ(label.pixel(label.width() - 1, y), background) << "text cut at the edge, row " << y;
 }
 
 TEST_F(Rename, AnExistingFileIsNeverReplaced) {

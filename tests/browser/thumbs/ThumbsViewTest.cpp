@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -60,6 +61,38 @@ protected:
     CImgThumbsBrowser browser{env.settings};
     CThumbsView view;
 };
+
+// The keyboard's place shows: while the view (the browser's or the
+// basket's) has the focus, the platform's focus frame runs along its edges;
+// without the focus the edges are the background.
+TEST_F(ThumbsViewTest, TheFocusFrameShowsWhileTheViewHasTheKeyboard) {
+    env.AddJpeg(QStringLiteral("p.jpg"));
+    Show(400, 300);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // The pixels of the client's edges that differ from the background.
+    auto framed = [&] {
+        const QImage grab = view.viewport()->grab().toImage();
+        const QRgb background = CThumbsView::BackgroundColor().rgb();
+        int differ = 0;
+        for (int y = 10; y < grab.height() - 10; ++y)
+            for (int x : {1, 2, grab.width() - 3, grab.width() - 2})
+                differ += (grab.pixel(x, y) | 0xFF000000u) != (background | 0xFF000000u);
+        return differ;
+    };
+    // Another control of the window has the keyboard, then Tab.
+    QLineEdit other(&view);
+    other.setGeometry(0, 0, 2, 2);
+    other.show();
+    other.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(framed(), 0);
+    QTest::keyClick(&other, Qt::Key_Tab);
+    ASSERT_TRUE(view.hasFocus());
+    EXPECT_TRUE(PollUntil([&] { return framed() > 2 * (view.viewport()->height() - 20); }, 5000)) << framed();
+    view.clearFocus();
+    EXPECT_TRUE(PollUntil([&] { return framed() == 0; }, 5000)) << framed();
+}
 
 TEST_F(ThumbsViewTest, PaintsThumbnailsAsTheyArrive) {
     for (int i = 0; i < 6; ++i)
