@@ -18,18 +18,28 @@ endfunction()
 #   vespera_test(NAME name SOURCES ... LIBS ... [LABELS label] [TIMEOUT s])
 # Tests labelled "threads" also run under ThreadSanitizer. Every case has a
 # time limit (default 180 s, room for the sanitizer builds), so a case that
-# hangs fails under its own name instead of stalling the run.
+# hangs fails under its own name instead of stalling the run. A build that
+# runs only some labels (VESPERA_TEST_LABELS) keeps a test of another label
+# as a target of its own, out of "all" and not registered, so that it builds
+# only what it runs.
 function(vespera_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  vespera_warnings(${T_NAME})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   # One label at most: gtest_discover_tests cannot pass a list through.
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 180)
+  endif()
+  set(scope)
+  if(VESPERA_TEST_LABELS AND NOT T_LABELS IN_LIST VESPERA_TEST_LABELS)
+    set(scope EXCLUDE_FROM_ALL)
+  endif()
+  add_executable(${T_NAME} ${scope} ${T_SOURCES})
+  vespera_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  if(scope)
+    return()
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
