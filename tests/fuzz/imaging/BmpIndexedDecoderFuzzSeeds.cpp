@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/imaging/SeedFolder.h"
 #include "tests/support/IndexedBmp.h"
 
 namespace {
-
-bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 std::vector<QRgb> Palette(int entries) {
     std::vector<QRgb> palette;
@@ -39,12 +34,10 @@ std::vector<std::uint8_t> Indices(const indexedbmp::Header& header) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const auto seedFolder = fuzzseeds::SeedFolder(argc, argv);
+    if (!seedFolder)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = *seedFolder;
     using indexedbmp::Header;
     const struct {
         const char* name;
@@ -58,9 +51,9 @@ int main(int argc, char** argv) {
         {"os2_nibbles", {6, 3, 4, 0, true}, 16},
     };
     for (const auto& seed : uncompressed)
-        if (!Write(folder / (std::string(seed.name) + ".bmp"),
-                   indexedbmp::File(seed.header, Palette(seed.colours),
-                                    indexedbmp::Rows(seed.header, Indices(seed.header)))))
+        if (!fuzzseeds::WriteSeed(folder / (std::string(seed.name) + ".bmp"),
+                                  indexedbmp::File(seed.header, Palette(seed.colours),
+                                                   indexedbmp::Rows(seed.header, Indices(seed.header)))))
             return 1;
     const struct {
         const char* name;
@@ -75,8 +68,8 @@ int main(int argc, char** argv) {
          {11, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 1, 2, 0x89, 0, 1}},
     };
     for (const auto& seed : runLengths)
-        if (!Write(folder / (std::string(seed.name) + ".bmp"),
-                   indexedbmp::File(seed.header, Palette(1 << seed.header.bits), seed.stream)))
+        if (!fuzzseeds::WriteSeed(folder / (std::string(seed.name) + ".bmp"),
+                                  indexedbmp::File(seed.header, Palette(1 << seed.header.bits), seed.stream)))
             return 1;
     return 0;
 }

@@ -12,15 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/imaging/SeedFolder.h"
 #include "tests/support/BitfieldsBmp.h"
 
 namespace {
-
-bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 struct TiffLayout {
     const char* name;
@@ -85,12 +80,10 @@ bool WriteTiff(const std::filesystem::path& path, const TiffLayout& layout) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const auto seedFolder = fuzzseeds::SeedFolder(argc, argv);
+    if (!seedFolder)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = *seedFolder;
     const struct {
         const char* name;
         bitfields::Layout layout;
@@ -98,8 +91,8 @@ int main(int argc, char** argv) {
                 {"rgb16_565_topdown", {9, 4, 16, {0xF800, 0x07E0, 0x001F, 0}, true}},
                 {"argb32_narrow", {7, 3, 32, {0x00000001, 0x0000003E, 0x00000FC0, 0xFF000000}}}};
     for (const auto& seed : bmps)
-        if (!Write(folder / (std::string(seed.name) + ".bmp"),
-                   bitfields::File(seed.layout, bitfields::Ramps(seed.layout))))
+        if (!fuzzseeds::WriteSeed(folder / (std::string(seed.name) + ".bmp"),
+                                  bitfields::File(seed.layout, bitfields::Ramps(seed.layout))))
             return 1;
     const TiffLayout tiffs[] = {
         {"tile_past_picture_8", 19, 7, 8, PLANARCONFIG_CONTIG, 32, COMPRESSION_NONE},

@@ -8,25 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "tests/fuzz/imaging/SeedFolder.h"
 #include "tests/support/LibpngFiles.h"
 
-namespace {
-
-bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return !bytes.empty() && static_cast<bool>(out);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const auto seedFolder = fuzzseeds::SeedFolder(argc, argv);
+    if (!seedFolder)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = *seedFolder;
     const struct {
         const char* name;
         pngfiles::PngCase layout;
@@ -44,7 +33,7 @@ int main(int argc, char** argv) {
         {"rgb8", {PNG_COLOR_TYPE_RGB, 8, false, false}},
     };
     for (const auto& seed : pngs)
-        if (!Write(folder / (std::string(seed.name) + ".png"), pngfiles::WritePng(seed.layout, 13, 7)))
+        if (!fuzzseeds::WriteSeed(folder / (std::string(seed.name) + ".png"), pngfiles::WritePng(seed.layout, 13, 7)))
             return 1;
     return 0;
 }

@@ -10,15 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include "tests/fuzz/imaging/SeedFolder.h"
 #include "tests/support/LibraryCodecFiles.h"
 
 namespace {
-
-bool Write(const std::filesystem::path& path, const libfiles::Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 // A sequential file whose scan header says Se = 0.
 libfiles::Bytes NotSequential(libfiles::Bytes jpeg) {
@@ -43,12 +38,10 @@ libfiles::Bytes WithComment(libfiles::Bytes file, std::size_t at, bool jpeg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const auto seedFolder = fuzzseeds::SeedFolder(argc, argv);
+    if (!seedFolder)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = *seedFolder;
     const struct {
         const char* name;
         libfiles::JpegLayout layout;
@@ -59,7 +52,7 @@ int main(int argc, char** argv) {
                  {"progressive", {19, 13, 3, JCS_YCbCr, true}},
                  {"restart", {19, 13, 3, JCS_YCbCr, false, 1}}};
     for (const auto& seed : jpegs)
-        if (!Write(folder / (std::string(seed.name) + ".jpg"), libfiles::LibjpegFile(seed.layout)))
+        if (!fuzzseeds::WriteSeed(folder / (std::string(seed.name) + ".jpg"), libfiles::LibjpegFile(seed.layout)))
             return 1;
     const struct {
         const char* name;
@@ -68,15 +61,16 @@ int main(int argc, char** argv) {
                 {"transparent_offset", {17, 11, 3, 2, 9, 5, 1, false, 3}},
                 {"interlaced", {17, 11, 0, 0, 17, 11, -1, true, 3}}};
     for (const auto& seed : gifs)
-        if (!Write(folder / (std::string(seed.name) + ".gif"), libfiles::GiflibFile(seed.layout)))
+        if (!fuzzseeds::WriteSeed(folder / (std::string(seed.name) + ".gif"), libfiles::GiflibFile(seed.layout)))
             return 1;
     const libfiles::Bytes ycbcr = libfiles::LibjpegFile({19, 13, 3, JCS_YCbCr});
     constexpr std::size_t kGifWithTableEnd = 13 + 4 * 3;  // screen and a global table of four colours
-    const bool written =
-        Write(folder / "arithmetic.jpg", libfiles::LibjpegFile({19, 13, 3, JCS_YCbCr, false, 0, true})) &&
-        Write(folder / "not_sequential.jpg", NotSequential(ycbcr)) &&
-        Write(folder / "comment.jpg", WithComment(ycbcr, 2, true)) &&
-        Write(folder / "comment.gif",
-              WithComment(libfiles::GiflibFile({17, 11, 0, 0, 17, 11, -1, false, 3}), kGifWithTableEnd, false));
+    const bool written = fuzzseeds::WriteSeed(folder / "arithmetic.jpg",
+                                              libfiles::LibjpegFile({19, 13, 3, JCS_YCbCr, false, 0, true})) &&
+                         fuzzseeds::WriteSeed(folder / "not_sequential.jpg", NotSequential(ycbcr)) &&
+                         fuzzseeds::WriteSeed(folder / "comment.jpg", WithComment(ycbcr, 2, true)) &&
+                         fuzzseeds::WriteSeed(folder / "comment.gif",
+                                              WithComment(libfiles::GiflibFile({17, 11, 0, 0, 17, 11, -1, false, 3}),
+                                                          kGifWithTableEnd, false));
     return written ? 0 : 1;
 }
