@@ -19,23 +19,12 @@
 #include "batch/basket/BasketView.h"
 #include "browser/builder/Thumbnails.h"
 #include "browser/cache/ThumbCache.h"
+#include "support/ThumbnailsEnvironment.h"
 
 using namespace previewtests;
 
 namespace {
 
-// The thumbnail cache and builder the basket needs, for the whole run.
-class ThumbnailsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        LoadBrowserColors(folder_.path() + QStringLiteral("/none.ini"));
-        ASSERT_TRUE(InitThumbnails(folder_.path() + QStringLiteral("/cache")));
-    }
-    void TearDown() override { ShutdownThumbnails(); }
-
-private:
-    QTemporaryDir folder_;
-};
 const auto* const kThumbnails = ::testing::AddGlobalTestEnvironment(new ThumbnailsEnvironment);
 
 class QuietHost : public IBasketHost {

@@ -35,26 +35,13 @@
 #include "platform/resources/CommandIds.h"
 #include "support/FileFixtures.h"
 #include "support/PrivateHome.h"
+#include "support/ThumbnailsEnvironment.h"
 #include "tests/batch/ModeNames.h"
 
 namespace {
 
 using platform::PromptAnswer;
 
-// The thumbnail cache in a folder of its own and the builder threads, for
-// the whole run: the last basket of a test waits for the builder to be idle.
-class ThumbnailsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // The browser's default colours (no "resourses.ini").
-        LoadBrowserColors(folder_.path() + QStringLiteral("/none.ini"));
-        ASSERT_TRUE(InitThumbnails(folder_.path() + QStringLiteral("/cache")));
-    }
-    void TearDown() override { ShutdownThumbnails(); }
-
-private:
-    QTemporaryDir folder_;
-};
 const auto* const kThumbnails = ::testing::AddGlobalTestEnvironment(new ThumbnailsEnvironment);
 
 class RecordingHost : public IBasketHost {
