@@ -285,3 +285,48 @@ TEST_F(CacheTest, ACellThatWentOutComesBackFromItsOwnElementOrTheWholeArchive) {
     }
     later.Close();
 }
+
+// Two copies share the cache folder (two cache objects here): the index of
+// the one that saves last wins. An archive no index names is removed at a
+// save or a load, but only while no other copy has the folder open; the
+// folder's other files stay.
+TEST_F(CacheTest, ArchivesNoIndexNamesGoOnceNoOtherCopyUsesTheFolder) {
+    CMapStringToObPlus other;
+    ASSERT_TRUE(other.Open(m_cacheFolder));
+    m_cache.Insert(Photo("a", "1.jpg"), Cell());
+    ASSERT_TRUE(m_cache.LoadOrSave(QString(), true));
+    const QString mine = m_cache.ArchiveOf(Folder("a"));
+    other.Insert(Photo("b", "1.jpg"), Cell());
+    ASSERT_TRUE(other.LoadOrSave(QString(), true));
+    const QString others = other.ArchiveOf(Folder("b"));
+    ASSERT_NE(mine, others);
+    ASSERT_TRUE(m_cache.LoadOrSave(QString(), true));
+    // Both copies run: each one's archive stays whatever the index names.
+    EXPECT_TRUE(QFile::exists(mine));
+    EXPECT_TRUE(QFile::exists(others));
+
+    const QStringList kept = {m_cacheFolder + "/FLD07.tmp", m_cacheFolder + "/FLD8.tmp.bak", m_cacheFolder + "/notes"};
+    for (const QString& path : kept) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    m_cache.Close();
+    ASSERT_TRUE(other.CloseAtLastBrowser(QString()));  // the last copy to end saves alone
+    EXPECT_FALSE(QFile::exists(mine));
+    EXPECT_TRUE(QFile::exists(others));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+    // At a load: an archive left behind by a copy that never saved.
+    QFile left(Archive(9));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    other.Close();
+    CMapStringToObPlus later;
+    ASSERT_TRUE(later.Open(m_cacheFolder));
+    ASSERT_TRUE(later.LoadOrSave(QString(), false));
+    EXPECT_FALSE(QFile::exists(Archive(9)));
+    EXPECT_EQ(later.ArchiveOf(Folder("b")), others);
+    EXPECT_TRUE(QFile::exists(others));
+    later.Close();
+}
