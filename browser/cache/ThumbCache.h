@@ -163,6 +163,11 @@ private:
     bool AppendToArchive(const QString& archive, const SavedArchive& saved, const std::vector<CellElement>& elements,
                          SavedArchive& now);
     bool WriteWholeArchive(int number, const QString& folder, std::vector<CellElement> elements, SavedArchive& now);
+    // The entries of keepFolder, which a trim's walk passes over, as one
+    // range of the map: [end, end) when entries of other folders lie among
+    // them (a folder below it) or it has none.
+    std::pair<std::map<QString, Entry>::const_iterator, std::map<QString, Entry>::const_iterator> KeptRange(
+        const QString& keepFolder) const;
     // Drops the collected entries that are still the same cells and saved.
     void DropSaved(const Collection& collection);
     void Store(const QString& path, Entry entry);

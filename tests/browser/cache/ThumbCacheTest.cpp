@@ -145,6 +145,29 @@ TEST_F(CacheTest, TrimWritesWholeFoldersOutAndKeepsTheOneBeingFilled) {
     EXPECT_EQ(m_cache.GetCount(), 1902u);
 }
 
+// The folder being filled holds most entries; the walk passes over them and
+// still meets the entries of a folder below it, which go out, and those of
+// a folder after it.
+TEST_F(CacheTest, TrimMovesOutTheFoldersBelowAndAfterTheOneBeingFilled) {
+    m_cache.SetTrimLimits(8, 4);
+    QStringList filled, below, after;
+    for (int i = 0; i < 5; ++i)
+        filled.push_back(Photo("a", QStringLiteral("%1.jpg").arg(i)));
+    below = {Photo("a/sub", "1.jpg"), Photo("a/sub", "2.jpg")};
+    after = {Photo("b", "1.jpg")};
+    for (const auto* group : {&filled, &below, &after})
+        for (const QString& path : *group)
+            m_cache.Insert(path, Cell());
+    ASSERT_EQ(m_cache.GetCount(), 8u);
+    ASSERT_TRUE(m_cache.Insert(Photo("a", "new.jpg"), Cell()));
+    EXPECT_EQ(m_cache.GetCount(), 6u);
+    CellRef cell;
+    for (const QString& path : filled)
+        EXPECT_TRUE(m_cache.LookupInMemory(path, cell)) << path.toStdString();
+    for (const QString& path : below + after)
+        EXPECT_FALSE(m_cache.LookupInMemory(path, cell)) << path.toStdString();
+}
+
 TEST_F(CacheTest, AFailedTrimWriteIsReportedAndKeepsTheCells) {
     std::vector<QString> paths;
     FillThirtyFolders(*this, m_cache, paths, [&](const QString& f, const QString& n) { return Photo(f, n); });
