@@ -27,6 +27,10 @@
 // lock; FOLDER's first 40 thumbnails), and all_ms, written_vs_size; every
 // 30 s meanwhile a progress line.
 //
+// vespera-bench thumbs-count FOLDER CACHE_FOLDER
+// Prints cached=N of=M: how many of FOLDER's images the cache in
+// CACHE_FOLDER holds a thumbnail of (a program's cache after it ended).
+//
 // vespera-bench thumbs-folder OUT COUNT [plain|small]
 // Writes COUNT camera-like 4000 x 3000 JPEG files into OUT, with a 160 x 120
 // EXIF thumbnail unless "plain" is given, dated an hour back (settled files,
@@ -200,6 +204,29 @@ int RunCached(const std::vector<std::string>& args) {
     RemoveThumbnailListener(&rebuilt);
     ShutdownThumbnails();
     std::printf("cached_ms=%.1f hits=%d rebuilt=%d\n", Milliseconds(start, end), hits, rebuilt.Updates());
+    return 0;
+}
+
+// How many of FOLDER's images the cache on disk holds a thumbnail of; builds
+// nothing.
+int RunCount(const std::vector<std::string>& args) {
+    if (args.size() != 2)
+        throw std::invalid_argument("expected FOLDER CACHE_FOLDER");
+    EnsureApplication();
+    const QStringList paths = ListImages(QString::fromStdString(args[0]));
+    if (!g_ThumbCache.Open(QString::fromStdString(args[1])))
+        throw std::runtime_error("cannot open the cache folder");
+    g_ThumbCache.LoadOrSave(QString(), false);
+    int cached = 0;
+    for (const QString& path : paths) {
+        CellRef cell;
+        std::lock_guard lock(g_csThumbCache);
+        if (g_ThumbCache.Lookup(path, cell) && cell->HasThumbnailData())
+            ++cached;
+        g_ThumbCache.RemoveKey(path);  // memory stays that of one folder's archive
+    }
+    g_ThumbCache.Close();
+    std::printf("cached=%d of=%lld\n", cached, static_cast<long long>(paths.size()));
     return 0;
 }
 
@@ -637,6 +664,8 @@ const RegisterSubcommand regThumbs{"thumbs", "FOLDER [--peers | --beside OTHER]"
                                    RunThumbs};
 const RegisterSubcommand regCached{"thumbs-cached", "FOLDER CACHE_FOLDER",
                                    "the second listing of thumbs, served from its cache (used by thumbs)", RunCached};
+const RegisterSubcommand regCount{"thumbs-count", "FOLDER CACHE_FOLDER",
+                                  "how many of FOLDER's images the cache on disk holds a thumbnail of", RunCount};
 const RegisterSubcommand regFolder{
     "thumbs-folder", "OUT COUNT [plain|small]",
     "writes COUNT camera-like 4000 x 3000 JPEG files, with EXIF thumbnails unless plain; "

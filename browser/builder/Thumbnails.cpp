@@ -17,6 +17,12 @@ void ShutdownThumbnails() noexcept {
 }
 
 void QueueThumbnailFiles(const QStringList& paths) { g_ThumbsBuilder.QueueThumbnailFiles(paths); }
+void QueueThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths) {
+    g_ThumbsBuilder.QueueThumbnailFiles(owner, paths);
+}
 void PrioritizeThumbnailFiles(const QStringList& paths) { g_ThumbsBuilder.PrioritizeThumbnailFiles(paths); }
+void PrioritizeThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths) {
+    g_ThumbsBuilder.PrioritizeThumbnailFiles(owner, paths);
+}
 void AddThumbnailListener(IThumbUpdate* listener) { g_ThumbsBuilder.AddThumbnailListener(listener); }
 void RemoveThumbnailListener(IThumbUpdate* listener) { g_ThumbsBuilder.RemoveThumbnailListener(listener); }

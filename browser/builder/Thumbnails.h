@@ -27,6 +27,8 @@ bool InitThumbnails(const QString& cacheFolder = DefaultThumbCacheFolder());
 void ShutdownThumbnails() noexcept;
 
 void QueueThumbnailFiles(const QStringList& paths);
+void QueueThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths);
 void PrioritizeThumbnailFiles(const QStringList& paths);
+void PrioritizeThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths);
 void AddThumbnailListener(IThumbUpdate* listener);
 void RemoveThumbnailListener(IThumbUpdate* listener);

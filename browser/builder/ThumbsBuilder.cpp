@@ -108,12 +108,25 @@ void CThumbsBuilderThreads::ThreadProc(int n) noexcept {
     }
 }
 
-void CThumbsBuilderThreads::QueueThumbnailFiles(const QStringList& paths) {
+void CThumbsBuilderThreads::QueueThumbnailFiles(const QStringList& paths) { ReplaceWork(nullptr, paths, true); }
+
+void CThumbsBuilderThreads::QueueThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths) {
+    ReplaceWork(owner, paths, false);
+}
+
+void CThumbsBuilderThreads::DropWork(Queue& queue, ThumbWorkOwner owner, bool all) {
+    if (all)
+        queue.paths.clear();
+    else
+        std::erase_if(queue.paths, [owner](const Work& work) { return work.owner == owner; });
+}
+
+void CThumbsBuilderThreads::ReplaceWork(ThumbWorkOwner owner, const QStringList& paths, bool all) {
     for (int n : {1, 2}) {
         Queue& queue = m_queues[n];
         {
             std::lock_guard lock(queue.mutex);
-            queue.paths.clear();
+            DropWork(queue, owner, all);
             queue.cancel = true;
         }
         queue.work.Set();
@@ -121,21 +134,41 @@ void CThumbsBuilderThreads::QueueThumbnailFiles(const QStringList& paths) {
     Queue& first = m_queues[0];
     {
         std::lock_guard lock(first.mutex);
-        first.paths.assign(paths.begin(), paths.end());
+        DropWork(first, owner, all);
+        std::vector<Work> listed;
+        listed.reserve(static_cast<std::size_t>(paths.size()));
+        for (const QString& path : paths)
+            listed.push_back(Work{path, owner});
+        first.paths.insert(first.paths.begin(), listed.begin(), listed.end());
         first.cancel = true;
+        m_failed.clear();  // a listing tries every file again
     }
     first.work.Set();
 }
 
-void CThumbsBuilderThreads::PrioritizeThumbnailFiles(const QStringList& paths) {
+void CThumbsBuilderThreads::PrioritizeThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths) {
     Queue& first = m_queues[0];
-    std::lock_guard lock(first.mutex);
-    for (const QString& path : paths) {
-        const auto found = std::find(first.paths.begin(), first.paths.end(), path);
-        if (found != first.paths.end())
-            first.paths.erase(found);
+    bool queued = false;
+    {
+        std::lock_guard lock(first.mutex);
+        std::vector<Work> front;
+        front.reserve(static_cast<std::size_t>(paths.size()));
+        for (const QString& path : paths) {
+            const auto found = std::find_if(first.paths.begin(), first.paths.end(),
+                                            [&](const Work& work) { return work.path == path && work.owner == owner; });
+            if (found != first.paths.end())
+                first.paths.erase(found);
+            else if (m_failed.contains(path))
+                continue;
+            front.push_back(Work{path, owner});
+        }
+        first.paths.insert(first.paths.begin(), front.begin(), front.end());
+        queued = !front.empty();
     }
-    first.paths.insert(first.paths.begin(), paths.begin(), paths.end());
+    // Thread 0 may sleep with nothing queued; a wake while it works only
+    // makes it look at its queue once more.
+    if (queued)
+        first.work.Set();
 }
 
 void CThumbsBuilderThreads::AddThumbnailListener(IThumbUpdate* listener) {
@@ -162,7 +195,10 @@ void CThumbsBuilderThreads::NotifyListeners(const QString& path, int flag) {
 
 QStringList CThumbsBuilderThreads::QueuedPaths(int queue) const {
     std::lock_guard lock(m_queues[queue].mutex);
-    return QStringList(m_queues[queue].paths.begin(), m_queues[queue].paths.end());
+    QStringList paths;
+    for (const Work& work : m_queues[queue].paths)
+        paths.append(work.path);
+    return paths;
 }
 
 bool CThumbsBuilderThreads::WaitUntilIdle(int timeoutMs) const {
@@ -181,15 +217,21 @@ bool CThumbsBuilderThreads::WaitUntilIdle(int timeoutMs) const {
     }
 }
 
-void CThumbsBuilderThreads::Append(int n, const QString& path) {
+void CThumbsBuilderThreads::Append(int n, const Work& work) {
     std::lock_guard lock(m_queues[n].mutex);
-    m_queues[n].paths.push_back(path);
+    m_queues[n].paths.push_back(work);
+}
+
+void CThumbsBuilderThreads::RememberFailed(const QString& path) {
+    std::lock_guard lock(m_queues[0].mutex);
+    m_failed.insert(path);
 }
 
 void CThumbsBuilderThreads::RemoveFirst(int n, const QString& path) {
     Queue& queue = m_queues[n];
     std::lock_guard lock(queue.mutex);
-    const auto found = std::find(queue.paths.begin(), queue.paths.end(), path);
+    const auto found =
+        std::find_if(queue.paths.begin(), queue.paths.end(), [&](const Work& work) { return work.path == path; });
     if (found != queue.paths.end())
         queue.paths.erase(found);
 }
@@ -227,18 +269,23 @@ bool CThumbsBuilderThreads::ProcessQueue(int n) {
     for (;;) {
         if (Stopping(queue))
             return true;
-        QString path;
+        Work work;
         {
             std::lock_guard lock(queue.mutex);
             if (queue.paths.empty())
                 return true;
-            path = queue.paths.front();
+            work = queue.paths.front();
         }
+        const QString& path = work.path;
+        if (m_stepHook)
+            m_stepHook(n, path);
         FileStatus status;
         if (!ReadStatus(path, status)) {
             RemoveFirst(n, path);  // the file is gone, or is no regular file
-            if (n == 0)
+            if (n == 0) {
+                RememberFailed(path);
                 NotifyListeners(path, kThumbFailed);
+            }
             continue;
         }
         CellRef cell;
@@ -255,7 +302,7 @@ bool CThumbsBuilderThreads::ProcessQueue(int n) {
         if (cell) {
             if (!cell->IsComplete()) {
                 if (n == 0) {
-                    Append(1, path);
+                    Append(1, work);
                 } else {
                     BetterPass(path, cell, status);
                     if (Stopping(queue))
@@ -264,7 +311,7 @@ bool CThumbsBuilderThreads::ProcessQueue(int n) {
             }
         } else {
             try {
-                if (!BuildNewCell(n, path, status))
+                if (!BuildNewCell(n, work, status))
                     return true;
             } catch (...) {
                 // The cell is dropped; the step goes on.
@@ -291,7 +338,8 @@ bool CThumbsBuilderThreads::WaitUntilSettled(const QString& path, FileStatus& st
     return false;
 }
 
-bool CThumbsBuilderThreads::BuildNewCell(int n, const QString& path, FileStatus status) {
+bool CThumbsBuilderThreads::BuildNewCell(int n, const Work& work, FileStatus status) {
+    const QString& path = work.path;
     Queue& queue = m_queues[n];
     auto cell = std::make_shared<CPaletteItemImg>();
     CThumbsBrowserThreadsProgress progress(queue.cancel);
@@ -307,7 +355,9 @@ bool CThumbsBuilderThreads::BuildNewCell(int n, const QString& path, FileStatus 
         return false;
     if (!built) {
         // The cell stays without a thumbnail; those waiting for the file
-        // hear that it is done with.
+        // hear that it is done with, and painting does not queue it again
+        // before the next listing.
+        RememberFailed(path);
         NotifyListeners(path, kThumbFailed);
         return true;
     }
@@ -319,7 +369,7 @@ bool CThumbsBuilderThreads::BuildNewCell(int n, const QString& path, FileStatus 
         qWarning("thumbnail builder: the cache could not write an archive");
     NotifyListeners(path);
     if (n == 0 && !complete && IsSupportedImageExtension(path))
-        Append(1, path);
+        Append(1, work);
     return true;
 }
 

@@ -6,10 +6,17 @@
 // makes the first thumbnail of every new file, from its EXIF thumbnail when
 // it has one; queue 1 (below normal: nice +5) makes complete thumbnails from
 // the whole image for cells that are not complete; queue 2 (below normal) is
-// served like queue 1 and nothing fills it. A listing replaces all work
-// (QueueThumbnailFiles); painting moves the visible items to the front of
-// queue 0 (PrioritizeThumbnailFiles); listeners hear of every thumbnail that
-// is ready. Finished cells go into the cache.
+// served like queue 1 and nothing fills it. Work is kept per owner (the
+// browser that listed or painted it): a browser's listing replaces that
+// browser's work only and goes to the front of queue 0, ahead of the other
+// browsers' work, which stays queued behind it (QueueThumbnailFiles); a
+// listing of no owner replaces all work. Painting moves the visible items
+// without a thumbnail to the front of queue 0, queueing those that are not
+// queued, and wakes thread 0 (PrioritizeThumbnailFiles); a file the builder
+// gave up on since the last listing is not queued again by painting. So
+// every thumbnail a browser shows is built in the end, whichever browser
+// listed last. Listeners hear of every thumbnail that is ready. Finished
+// cells go into the cache.
 //
 // Threads: each queue's list and cancel flag are guarded by the queue's lock;
 // two threads never build one path at once (the per-path lock); cache work
@@ -37,12 +44,17 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "browser/builder/ThumbUpdate.h"
 #include "browser/cache/ThumbCache.h"
 #include "platform/threads/Event.h"
+
+// Whose work a queued path is: a browser's own tag (its address); null for
+// work of no browser in particular.
+using ThumbWorkOwner = const void*;
 
 class CThumbsBuilderThreads {
 public:
@@ -63,11 +75,17 @@ public:
     void Stop() noexcept;
     bool IsRunning() const { return m_running.load(); }
 
-    // Replaces all work with these paths (a listing).
+    // Replaces all work with these paths (a listing of no owner).
     void QueueThumbnailFiles(const QStringList& paths);
+    // Replaces the owner's work with these paths (its listing), put in front
+    // of the other owners' work; every run in progress stops at its next
+    // step and starts again on what is queued.
+    void QueueThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths);
     // Moves these paths to the front of queue 0, in their order (paths not
-    // queued are queued now). Wakes nothing and cancels nothing.
-    void PrioritizeThumbnailFiles(const QStringList& paths);
+    // queued are queued now, except files given up on since the last
+    // listing), and wakes thread 0. Cancels nothing.
+    void PrioritizeThumbnailFiles(const QStringList& paths) { PrioritizeThumbnailFiles(nullptr, paths); }
+    void PrioritizeThumbnailFiles(ThumbWorkOwner owner, const QStringList& paths);
     void AddThumbnailListener(IThumbUpdate* listener);
     // Every occurrence; once it returns, the listener is not called again.
     void RemoveThumbnailListener(IThumbUpdate* listener);
@@ -76,6 +94,9 @@ public:
     // queue is empty and no thread is working (waits up to timeoutMs).
     QStringList QueuedPaths(int queue) const;
     bool WaitUntilIdle(int timeoutMs) const;
+    // Tests: called on thread n with each path right before its step reads
+    // the file (the test may hold the thread there). Set before Start.
+    void SetStepHook(std::function<void(int n, const QString& path)> hook) { m_stepHook = std::move(hook); }
     // Tests: the wall clock that tells whether a file was modified recently
     // (nanoseconds since the epoch; it is read on the builder's threads after
     // each look at a file's status). Set before Start.
@@ -84,9 +105,13 @@ public:
     int ThreadNice(int queue) const { return m_queues[queue].nice.load(); }
 
 private:
+    struct Work {
+        QString path;
+        ThumbWorkOwner owner = nullptr;
+    };
     struct Queue {
         mutable std::mutex mutex;
-        std::deque<QString> paths;
+        std::deque<Work> paths;
         std::atomic<bool> cancel{false};
         platform::Event work{platform::Event::Reset::Automatic};
         platform::Event quit{platform::Event::Reset::Automatic};
@@ -111,11 +136,16 @@ private:
     // Returns the heap the run freed to the system (a queue that ran empty).
     static void GiveBackFreedHeap() noexcept;
     // False when the run must end (cancel or stop).
-    bool BuildNewCell(int n, const QString& path, FileStatus status);
+    bool BuildNewCell(int n, const Work& work, FileStatus status);
     void BetterPass(const QString& path, const CellRef& cell, const FileStatus& status);
     bool WaitUntilSettled(const QString& path, FileStatus& status);
     bool Stopping(const Queue& queue) const { return queue.cancel.load() || m_stopping.load(); }
-    void Append(int n, const QString& path);
+    // Drops the owner's work from queue n (every owner's when `all`); under
+    // the queue's lock.
+    static void DropWork(Queue& queue, ThumbWorkOwner owner, bool all);
+    void ReplaceWork(ThumbWorkOwner owner, const QStringList& paths, bool all);
+    void RememberFailed(const QString& path);
+    void Append(int n, const Work& work);
     void RemoveFirst(int n, const QString& path);
     void NotifyListeners(const QString& path, int flag = 0);
     void LockPath(const QString& path);
@@ -134,4 +164,7 @@ private:
     std::atomic<bool> m_stopping{false};
     platform::Event m_stopEvent{platform::Event::Reset::Manual};
     std::function<std::int64_t()> m_now;
+    std::function<void(int, const QString&)> m_stepHook;
+    // The files given up on since the last listing; guarded by queue 0's lock.
+    std::set<QString> m_failed;
 };

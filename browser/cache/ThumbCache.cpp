@@ -119,7 +119,13 @@ bool CMapStringToObPlus::Trim(const QString& keepFolder) {
         std::size_t remaining = m_map.size();
         std::map<QString, std::size_t, std::less<>> collectionOf;
         bool stopped = false;
-        for (const auto& [key, entry] : m_map) {
+        const auto [keepFirst, keepEnd] = KeptRange(keepFolder);
+        for (auto it = m_map.cbegin(); it != m_map.cend(); ++it) {
+            if (it == keepFirst)
+                it = keepEnd;  // the walk would pass over all of them
+            if (it == m_map.cend())
+                break;
+            const auto& [key, entry] = *it;
             const QStringView folder = FolderViewOfPath(key);
             if (folder == keepFolder)
                 continue;
@@ -149,6 +155,24 @@ bool CMapStringToObPlus::Trim(const QString& keepFolder) {
     if (!allWritten)
         qWarning("thumbnail cache: an archive could not be written while trimming");
     return allWritten;
+}
+
+std::pair<std::map<QString, CMapStringToObPlus::Entry>::const_iterator,
+          std::map<QString, CMapStringToObPlus::Entry>::const_iterator>
+CMapStringToObPlus::KeptRange(const QString& keepFolder) const {
+    // The paths under keepFolder (ending with '/') lie between keepFolder and
+    // the same text with its '/' raised to '0'. When a folder below it has
+    // entries in memory, they lie in there too and the walk must meet them.
+    if (!keepFolder.endsWith(u'/'))
+        return {m_map.end(), m_map.end()};
+    for (auto below = m_folderCounts.upper_bound(keepFolder);
+         below != m_folderCounts.end() && below->first.startsWith(keepFolder); ++below)
+        if (below->second > 0)
+            return {m_map.end(), m_map.end()};
+    const auto first = m_map.lower_bound(keepFolder);
+    if (first == m_map.end() || !first->first.startsWith(keepFolder))
+        return {m_map.end(), m_map.end()};
+    return {first, m_map.lower_bound(keepFolder.chopped(1) + u'0')};
 }
 
 void CMapStringToObPlus::DropSaved(const Collection& collection) {

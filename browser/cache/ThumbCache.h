@@ -25,6 +25,13 @@
 // drawing never waits for the disk. A lookup of a path that a known archive
 // does not hold reads nothing.
 //
+// Copies of the program share the cache folder: each holds its lock file
+// QVIMGBRW.LCK shared while it has the folder open, and the last index
+// written wins. An archive no index names (a copy's whose index another
+// copy overwrote) is removed at the load and at the save, but only while no
+// other copy or cache object has the folder open (the lock held alone): an
+// archive another copy writes or will read is never removed.
+//
 // Ownership and threads: cells are shared (CellRef); removing an entry drops
 // the map's reference only, so a cell a drawing or a builder still holds
 // stays alive. Every operation takes g_csThumbCache itself; callers that
@@ -45,6 +52,7 @@
 #include <set>
 
 #include "browser/cache/CacheArchives.h"
+#include "platform/files/FolderUseLock.h"
 
 class CMapStringToObPlus {
 public:
@@ -155,12 +163,20 @@ private:
     bool AppendToArchive(const QString& archive, const SavedArchive& saved, const std::vector<CellElement>& elements,
                          SavedArchive& now);
     bool WriteWholeArchive(int number, const QString& folder, std::vector<CellElement> elements, SavedArchive& now);
+    // The entries of keepFolder, which a trim's walk passes over, as one
+    // range of the map: [end, end) when entries of other folders lie among
+    // them (a folder below it) or it has none.
+    std::pair<std::map<QString, Entry>::const_iterator, std::map<QString, Entry>::const_iterator> KeptRange(
+        const QString& keepFolder) const;
     // Drops the collected entries that are still the same cells and saved.
     void DropSaved(const Collection& collection);
     void Store(const QString& path, Entry entry);
     std::map<QString, Entry>::iterator Erase(std::map<QString, Entry>::iterator entry);
     bool Load(const QString& legacyPath);
     bool Save();
+    // Removes the FLD<n>.tmp files of the cache folder that m_mapArchives
+    // does not name, when this is the folder's only user.
+    void RemoveOrphanedArchives();
 
     std::map<QString, Entry> m_map;
     // Entries in memory per folder, so that a trim sees at once whether any
@@ -179,6 +195,7 @@ private:
     std::size_t m_nextTrimAt = kTrimAt;
     mutable std::atomic<std::uint64_t> m_bytesWritten{0};
     std::function<void(const QString&)> m_writeHook;
+    platform::FolderUseLock m_useLock;
 };
 
 extern CMapStringToObPlus g_ThumbCache;

@@ -11,6 +11,7 @@
 #include "browser/cells/ThumbCacheLock.h"
 #include "platform/archive/ArchiveException.h"
 #include "platform/archive/ArchiveFile.h"
+#include "platform/files/FolderEntries.h"
 #include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 #include "platform/paths/Paths.h"
@@ -62,6 +63,9 @@ bool CMapStringToObPlus::Open(const QString& cacheFolder) {
     if (!cacheFolder.startsWith(u'/') || cacheFolder.endsWith(u'/') || !EnsurePrivateFolder(cacheFolder))
         return false;
     m_strCacheFolder = cacheFolder;
+    // Without the lock the cache works all the same; it only never cleans up.
+    if (!m_useLock.Open(Native(cacheFolder + QStringLiteral("/QVIMGBRW.LCK"))))
+        qWarning("thumbnail cache: no lock on the cache folder; orphaned archives stay");
     return true;
 }
 
@@ -72,6 +76,7 @@ void CMapStringToObPlus::Close() {
     m_mapArchives.clear();
     m_saved.clear();
     m_strCacheFolder.clear();
+    m_useLock.Close();
     m_nextTrimAt = m_trimAt;
 }
 
@@ -266,6 +271,7 @@ bool CMapStringToObPlus::Load(const QString& legacyPath) {
         } catch (const platform::ArchiveException&) {
             return false;
         }
+        RemoveOrphanedArchives();
         return true;
     }
     // No cache folder: the cells of the legacy single file come into memory.
@@ -315,5 +321,24 @@ bool CMapStringToObPlus::Save() {
     m_bytesWritten += indexBytes.size();
     const bool indexWritten =
         platform::WriteArchiveFile(Native(m_strCacheFolder + QStringLiteral("/QVIMGBRWS.IND")), indexBytes);
+    if (indexWritten)
+        RemoveOrphanedArchives();
     return allWritten && indexWritten;
+}
+
+void CMapStringToObPlus::RemoveOrphanedArchives() {
+    // Another user may be writing an archive its index does not name yet,
+    // or read one later: only the folder's only user cleans up.
+    if (!m_useLock.TryAlone())
+        return;
+    std::set<int> named;
+    for (const auto& entry : m_mapArchives)
+        named.insert(entry.second);
+    for (const QString& name : platform::NonFolderEntryNames(m_strCacheFolder)) {
+        const QString path = m_strCacheFolder + u'/' + name;
+        const std::optional<int> number = ArchiveNumberOf(path, m_strCacheFolder);
+        if (number && !named.contains(*number))
+            platform::DeleteArchiveFile(Native(path));
+    }
+    m_useLock.Share();
 }

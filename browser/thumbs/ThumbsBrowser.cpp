@@ -90,6 +90,7 @@ CThumbsBrowser::~CThumbsBrowser() {
     if (CThumbsView* view = m_pView.load())
         view->DetachBrowser(this);
     UnlinkView(nullptr);
+    QueueThumbnailFiles(this, {});  // its work goes with it
     ReleaseInstance();
     m_items.DeleteAll();
     m_pMonitor.reset();

@@ -222,19 +222,19 @@ void CThumbsBrowser::OnDraw(CThumbsView* view, IBorderBuffer& surface, QPainter&
         for (int i = first; i < last && position != m_items.end(); ++i, ++position)
             visible.push_back(position->get());
     }
-    if (m_bManyItems) {
-        QStringList missing;
-        {
-            std::lock_guard lock(g_csThumbCache);
-            for (const CItem* item : visible) {
-                CellRef found;
-                if (!LookupThumb(item->m_strPath, found))
-                    missing.append(item->m_strPath);
-            }
+    // Whatever browser listed last, a cell shown without a thumbnail gets
+    // one: its path goes to the front of the builder's work, which wakes.
+    QStringList missing;
+    {
+        std::lock_guard lock(g_csThumbCache);
+        for (const CItem* item : visible) {
+            CellRef found;
+            if (!LookupThumb(item->m_strPath, found))
+                missing.append(item->m_strPath);
         }
-        if (!missing.isEmpty())
-            PrioritizeThumbnailFiles(missing);
     }
+    if (!missing.isEmpty())
+        PrioritizeThumbnailFiles(this, missing);
     // A grid's rows are taken whole: only their cells that meet the clip are drawn.
     const QSize cell = g.cell;
     for (int i = first; i < last; ++i) {

@@ -55,7 +55,7 @@ void CThumbsBrowser::AfterListing(bool scrollToTop) {
         view->Invalidate(QRect(), true);
         view->UpdateWindow();
     }
-    QueueThumbnailFiles(m_lstPaths);
+    QueueThumbnailFiles(this, m_lstPaths);
 }
 
 bool CThumbsBrowser::ListsAnotherFolder() {

@@ -227,6 +227,104 @@ TEST_F(Builder, ANewListingCancelsTheOldOneAtTheNextStep) {
     EXPECT_TRUE(m_builder.QueuedPaths(0).isEmpty());
 }
 
+// Holds the builder's thread 0 at one path until released.
+class StepLatch {
+public:
+    explicit StepLatch(QString path) : m_path(std::move(path)) {}
+    void OnStep(int n, const QString& path) {
+        if (n != 0 || path != m_path)
+            return;
+        std::unique_lock lock(m_mutex);
+        m_reached = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_released; });
+    }
+    bool WaitReached() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kIdleMs), [&] { return m_reached; });
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    const QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_reached = false, m_released = false;
+};
+
+// Two browsers share the builder: the basket lists 2000 files and, while the
+// first thousand are built, another browser lists its folder. That folder's
+// files come first, then the rest of the basket's: every file of both gets
+// its thumbnail.
+TEST_F(Builder, AnotherBrowsersListingLeavesTheBasketsWorkQueued) {
+    constexpr int kBasket = 2000;
+    const QStringList basket = Photos(kBasket, "BASKET_");
+    const QStringList folder = Photos(30, "FOLDER_");
+    const int basketTag = 0, browseTag = 0;
+    StepLatch latch(basket[kBasket / 2]);
+    m_builder.SetStepHook([&](int n, const QString& path) { latch.OnStep(n, path); });
+    m_builder.Start();
+    m_builder.QueueThumbnailFiles(&basketTag, basket);
+    ASSERT_TRUE(latch.WaitReached());
+    m_builder.QueueThumbnailFiles(&browseTag, folder);
+    EXPECT_EQ(m_builder.QueuedPaths(0).mid(0, folder.size()), folder);
+    latch.Release();
+    ASSERT_TRUE(m_builder.WaitUntilIdle(kIdleMs));
+    QStringList missing;
+    for (const QString& path : basket + folder) {
+        CellRef cell;
+        if (!m_cache.Lookup(path, cell) || !cell->HasThumbnailData())
+            missing.append(path);
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.size() << " without a thumbnail, first "
+                                   << missing.value(0).toStdString();
+}
+
+// A browser's listing replaces its own work only; a listing of no browser
+// replaces everyone's.
+TEST_F(Builder, AListingReplacesItsOwnersWorkOnly) {
+    const QStringList paths = Photos(6);
+    const int a = 0, b = 0;
+    m_builder.QueueThumbnailFiles(&a, paths.mid(0, 3));
+    m_builder.QueueThumbnailFiles(&b, paths.mid(3, 2));
+    m_builder.QueueThumbnailFiles(&a, {paths[5]});
+    EXPECT_EQ(m_builder.QueuedPaths(0), (QStringList{paths[5], paths[3], paths[4]}));
+    m_builder.QueueThumbnailFiles({paths[0]});
+    EXPECT_EQ(m_builder.QueuedPaths(0), QStringList{paths[0]});
+}
+
+// Painting a cell without a thumbnail while the builder sleeps wakes it; a
+// file it gave up on is not queued again by painting before the next
+// listing.
+TEST_F(Builder, PaintingWakesTheBuilderForACellWithoutAThumbnail) {
+    const QStringList paths = Photos(2);
+    const QString broken = m_dir.filePath("photos/broken.JPG");
+    ASSERT_TRUE(WriteBytes(broken, Bytes(64, 0x5A)));
+    Settle(broken);
+    const int tag = 0;
+    Recorder recorder(m_cache);
+    m_builder.AddThumbnailListener(&recorder);
+    m_builder.Start();
+    m_builder.QueueThumbnailFiles(&tag, {broken});
+    ASSERT_TRUE(recorder.WaitFor(1));
+    ASSERT_TRUE(m_builder.WaitUntilIdle(kIdleMs));
+    m_builder.PrioritizeThumbnailFiles(&tag, {broken, paths[1]});
+    ASSERT_TRUE(recorder.WaitFor(2));
+    ASSERT_TRUE(m_builder.WaitUntilIdle(kIdleMs));
+    m_builder.RemoveThumbnailListener(&recorder);
+    CellRef cell;
+    EXPECT_TRUE(m_cache.LookupInMemory(paths[1], cell));
+    EXPECT_FALSE(m_cache.LookupInMemory(paths[0], cell));
+    int brokenTries = 0;
+    for (const auto& e : recorder.Events())
+        brokenTries += e.path == broken ? 1 : 0;
+    EXPECT_EQ(brokenTries, 1);
+}
+
 TEST_F(Builder, StaleAndVanishedFiles) {
     const QStringList paths = Photos(2);
     auto stale = std::make_shared<CPaletteItemImg>();

@@ -145,6 +145,29 @@ TEST_F(CacheTest, TrimWritesWholeFoldersOutAndKeepsTheOneBeingFilled) {
     EXPECT_EQ(m_cache.GetCount(), 1902u);
 }
 
+// The folder being filled holds most entries; the walk passes over them and
+// still meets the entries of a folder below it, which go out, and those of
+// a folder after it.
+TEST_F(CacheTest, TrimMovesOutTheFoldersBelowAndAfterTheOneBeingFilled) {
+    m_cache.SetTrimLimits(8, 4);
+    QStringList filled, below, after;
+    for (int i = 0; i < 5; ++i)
+        filled.push_back(Photo("a", QStringLiteral("%1.jpg").arg(i)));
+    below = {Photo("a/sub", "1.jpg"), Photo("a/sub", "2.jpg")};
+    after = {Photo("b", "1.jpg")};
+    for (const auto* group : {&filled, &below, &after})
+        for (const QString& path : *group)
+            m_cache.Insert(path, Cell());
+    ASSERT_EQ(m_cache.GetCount(), 8u);
+    ASSERT_TRUE(m_cache.Insert(Photo("a", "new.jpg"), Cell()));
+    EXPECT_EQ(m_cache.GetCount(), 6u);
+    CellRef cell;
+    for (const QString& path : filled)
+        EXPECT_TRUE(m_cache.LookupInMemory(path, cell)) << path.toStdString();
+    for (const QString& path : below + after)
+        EXPECT_FALSE(m_cache.LookupInMemory(path, cell)) << path.toStdString();
+}
+
 TEST_F(CacheTest, AFailedTrimWriteIsReportedAndKeepsTheCells) {
     std::vector<QString> paths;
     FillThirtyFolders(*this, m_cache, paths, [&](const QString& f, const QString& n) { return Photo(f, n); });
@@ -283,5 +306,50 @@ TEST_F(CacheTest, ACellThatWentOutComesBackFromItsOwnElementOrTheWholeArchive) {
         ASSERT_TRUE(later.Lookup(a[i], cell)) << i;
         EXPECT_EQ(cell->m_timeFile, 300 + i) << i;
     }
+    later.Close();
+}
+
+// Two copies share the cache folder (two cache objects here): the index of
+// the one that saves last wins. An archive no index names is removed at a
+// save or a load, but only while no other copy has the folder open; the
+// folder's other files stay.
+TEST_F(CacheTest, ArchivesNoIndexNamesGoOnceNoOtherCopyUsesTheFolder) {
+    CMapStringToObPlus other;
+    ASSERT_TRUE(other.Open(m_cacheFolder));
+    m_cache.Insert(Photo("a", "1.jpg"), Cell());
+    ASSERT_TRUE(m_cache.LoadOrSave(QString(), true));
+    const QString mine = m_cache.ArchiveOf(Folder("a"));
+    other.Insert(Photo("b", "1.jpg"), Cell());
+    ASSERT_TRUE(other.LoadOrSave(QString(), true));
+    const QString others = other.ArchiveOf(Folder("b"));
+    ASSERT_NE(mine, others);
+    ASSERT_TRUE(m_cache.LoadOrSave(QString(), true));
+    // Both copies run: each one's archive stays whatever the index names.
+    EXPECT_TRUE(QFile::exists(mine));
+    EXPECT_TRUE(QFile::exists(others));
+
+    const QStringList kept = {m_cacheFolder + "/FLD07.tmp", m_cacheFolder + "/FLD8.tmp.bak", m_cacheFolder + "/notes"};
+    for (const QString& path : kept) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    m_cache.Close();
+    ASSERT_TRUE(other.CloseAtLastBrowser(QString()));  // the last copy to end saves alone
+    EXPECT_FALSE(QFile::exists(mine));
+    EXPECT_TRUE(QFile::exists(others));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+
+    // At a load: an archive left behind by a copy that never saved.
+    QFile left(Archive(9));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+    other.Close();
+    CMapStringToObPlus later;
+    ASSERT_TRUE(later.Open(m_cacheFolder));
+    ASSERT_TRUE(later.LoadOrSave(QString(), false));
+    EXPECT_FALSE(QFile::exists(Archive(9)));
+    EXPECT_EQ(later.ArchiveOf(Folder("b")), others);
+    EXPECT_TRUE(QFile::exists(others));
     later.Close();
 }
