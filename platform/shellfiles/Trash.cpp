@@ -1,5 +1,6 @@
 #include "platform/shellfiles/Trash.h"
 
+#include "platform/files/FileSystemCalls.h"
 #include "platform/files/LocalFileCalls.h"
 #include "platform/files/LocalFileName.h"
 #include "platform/shellfiles/ShellFiles.h"
@@ -8,7 +9,6 @@
 #include <QString>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
-#include <utility>
 
 namespace platform {
 
@@ -129,22 +128,14 @@ std::string DeletionDate() {
     return text;
 }
 
-int SystemNoReplaceRename(const char* from, const char* to) {
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
-}
-
-TrashNoReplaceRename& NoReplaceRename() {
-    static TrashNoReplaceRename rename = SystemNoReplaceRename;
-    return rename;
-}
-
 // Renames `item` to `file` in the trash's files/ without replacing an entry
 // there. A file system without RENAME_NOREPLACE (NFS, some FUSE mounts)
 // refuses the flag; there the name is checked free and the item renamed
 // plainly: its info file, made exclusively, already keeps every program that
 // follows the trash's rules off that name.
 int RenameIntoTrash(const std::string& item, const std::string& file) {
-    const int code = NoReplaceRename()(item.c_str(), file.c_str());
+    FileSystemCalls& calls = CurrentFileSystemCalls();
+    const int code = calls.Rename(item.c_str(), file.c_str(), false);
     if (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP)
         return code;
     struct stat status {};
@@ -152,7 +143,7 @@ int RenameIntoTrash(const std::string& item, const std::string& file) {
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    return ::rename(item.c_str(), file.c_str()) == 0 ? 0 : errno;
+    return calls.Rename(item.c_str(), file.c_str(), true);
 }
 
 std::error_code WriteInfoFile(int fd, const std::string& pathInInfo) {
@@ -238,10 +229,6 @@ std::string TopdirTrash(const std::string& topdir, uid_t uid, std::error_code& e
     const std::string own = Join(topdir, ".Trash-" + std::to_string(uid));
     error = MakeOwnTrash(own, uid);
     return error ? std::string() : own;
-}
-
-void SetTrashNoReplaceRename(TrashNoReplaceRename rename) {
-    NoReplaceRename() = rename ? std::move(rename) : SystemNoReplaceRename;
 }
 
 std::error_code MoveToTrash(const std::string& item, TrashedItem& placed) {

@@ -13,7 +13,6 @@
 
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
 #include <system_error>
 
@@ -36,13 +35,6 @@ struct TrashedItem {
 // errno of the cause comes back, the item stays where it was and no info
 // file is left.
 std::error_code MoveToTrash(const std::string& item, TrashedItem& placed);
-
-// The rename into files/ that never replaces: 0, or the errno of its
-// failure. By default renameat2 with RENAME_NOREPLACE; tests put in one that
-// fails as a file system without the flag does (EINVAL). An empty function
-// restores the default. Set it while no item is being trashed.
-using TrashNoReplaceRename = std::function<int(const char* from, const char* to)>;
-void SetTrashNoReplaceRename(TrashNoReplaceRename rename);
 
 // The user's trash folder at the top of a file system, made when missing:
 // `topdir`/.Trash/`uid` when `topdir`/.Trash is a folder (not a link) with

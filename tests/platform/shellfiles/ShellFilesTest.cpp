@@ -430,6 +430,21 @@ TEST(ShellFilesTrash, AFailedMoveToTheTrashSaysWhyAndLeavesNoInfoFile) {
                   .arg(home.DataHome()));
 }
 
+// A file system whose rename refuses RENAME_NOREPLACE (EINVAL); at its first
+// refusal, when asked, another program takes the name meanwhile.
+class NoReplaceUnsupported : public platform::FileSystemCalls {
+public:
+    int Rename(const char* from, const char* to, bool replace) override {
+        if (replace)
+            return platform::FileSystemCalls::Rename(from, to, replace);
+        if (takenMeanwhile && ++refusals == 1)
+            WriteFile(QFile::decodeName(to), "another program's");
+        return EINVAL;
+    }
+    bool takenMeanwhile = false;
+    int refusals = 0;
+};
+
 // On a file system whose rename refuses RENAME_NOREPLACE (EINVAL: NFS, some
 // FUSE mounts) a file or a folder still goes to the trash, without a word
 // about deleting it for good, and never onto an entry that took its name in
@@ -455,15 +470,13 @@ TEST(ShellFilesTrash, ItemsGoToTheTrashWhereRenamesCannotRefuseToReplace) {
             ASSERT_TRUE(QDir().mkpath(item));
         }
         ASSERT_TRUE(WriteFile(item + inner, "g"));
-        int calls = 0;
-        platform::SetTrashNoReplaceRename([&](const char*, const char* to) {
-            if (c.takenMeanwhile && ++calls == 1)
-                WriteFile(QFile::decodeName(to), "another program's");
-            return EINVAL;
-        });
+        NoReplaceUnsupported calls;
+        calls.takenMeanwhile = c.takenMeanwhile;
         ScriptedAnswers answers({PromptAnswer::Yes});
-        const auto outcome = platform::DeleteItems({item});
-        platform::SetTrashNoReplaceRename({});
+        const auto outcome = [&] {
+            platform::ScopedFileSystemCalls inUse(calls);
+            return platform::DeleteItems({item});
+        }();
         EXPECT_TRUE(outcome.succeeded);
         EXPECT_FALSE(outcome.aborted);
         EXPECT_EQ(answers.Questions().size(), 1u);  // nothing asked about deleting for good
