@@ -25,6 +25,7 @@
 #include "core/widgets/WaitCursor.h"
 #include "engine/RSProgress.h"
 #include "platform/files/LocalFileName.h"
+#include "platform/files/LocalSaveTarget.h"
 #include "platform/files/RegularFile.h"
 #include "platform/imaging/ImageEncoder.h"
 #include "platform/prompt/Prompt.h"
@@ -234,26 +235,33 @@ bool CQVVesperaDoc::CanResizeAndSave() const {
 }
 
 bool CQVVesperaDoc::CheckWritable(const QString& path) const {
-    const std::string local = LocalPath(path);
+    // The file the save writes is checked: onto a symbolic link, the one the
+    // link names, which may not exist yet (the exclusive create below would
+    // refuse the link itself).
+    std::string local;
+    int error = platform::ResolveSaveTarget(LocalPath(path), local);
     // An existing file must be writable, a missing one creatable; the test
     // file goes again at once, so a cancelled or failed save leaves nothing
     // behind. The open picture's own file may be replaced as any other once
     // the dialog had it confirmed: the picture and its metadata are held in
     // memory, and the new file takes the name only when it is complete.
     // Without blocking: a named pipe with no reader would hold the open.
-    int fd = ::open(local.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    bool created = false;
-    if (fd < 0 && errno == ENOENT) {
-        fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        created = fd >= 0;
+    if (error == 0) {
+        int fd = ::open(local.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        bool created = false;
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            created = fd >= 0;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+            if (created)
+                ::unlink(local.c_str());
+            return true;
+        }
+        error = errno;
     }
-    if (fd >= 0) {
-        ::close(fd);
-        if (created)
-            ::unlink(local.c_str());
-        return true;
-    }
-    QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    QString reason = QString::fromLocal8Bit(std::strerror(error));
     reason.truncate(kMaxErrorText);
     ShowMessage(FormatString(IDS_CANT_SAVE_FILE, path) + u'\n' + reason);
     return false;

@@ -333,6 +333,17 @@ TEST_F(ResizeAndSave, ASaveOntoALinkWritesTheFileItNames) {
     EXPECT_EQ(QImage(real).size(), QSize(20, 20));
 }
 
+// A link to a name that does not exist yet is saved through as well: the
+// picture is created under the name the link gives.
+TEST_F(ResizeAndSave, ASaveOntoALinkToANewNameCreatesTheFileItNames) {
+    const QString link = Path("link.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("new.png"), link));
+    ResizeSmallImageTo(link);
+    EXPECT_TRUE(Messages().empty()) << Messages().front().toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), Path("new.png"));
+    EXPECT_EQ(QImage(Path("new.png")).size(), QSize(20, 20));
+}
+
 struct EnableCase {
     const char* name;
     bool open;
