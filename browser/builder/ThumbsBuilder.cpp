@@ -122,12 +122,21 @@ void CThumbsBuilderThreads::DropWork(Queue& queue, ThumbWorkOwner owner, bool al
 }
 
 void CThumbsBuilderThreads::ReplaceWork(ThumbWorkOwner owner, const QStringList& paths, bool all) {
+    // A listing stops every run in progress, which starts again on what is
+    // queued first. An owner's work dropped with nothing in its place (a
+    // browser that goes) stops only a run on that owner's path: browsers that
+    // come and go must not keep another browser's run from ever finishing.
+    const bool listing = all || !paths.isEmpty();
+    const auto stopRun = [&](Queue& queue) {
+        if (listing || queue.running == owner)
+            queue.cancel = true;
+    };
     for (int n : {1, 2}) {
         Queue& queue = m_queues[n];
         {
             std::lock_guard lock(queue.mutex);
             DropWork(queue, owner, all);
-            queue.cancel = true;
+            stopRun(queue);
         }
         queue.work.Set();
     }
@@ -140,8 +149,9 @@ void CThumbsBuilderThreads::ReplaceWork(ThumbWorkOwner owner, const QStringList&
         for (const QString& path : paths)
             listed.push_back(Work{path, owner});
         first.paths.insert(first.paths.begin(), listed.begin(), listed.end());
-        first.cancel = true;
-        m_failed.clear();  // a listing tries every file again
+        stopRun(first);
+        if (listing)
+            m_failed.clear();  // a listing tries every file again
     }
     first.work.Set();
 }
@@ -275,6 +285,7 @@ bool CThumbsBuilderThreads::ProcessQueue(int n) {
             if (queue.paths.empty())
                 return true;
             work = queue.paths.front();
+            queue.running = work.owner;
         }
         const QString& path = work.path;
         if (m_stepHook)

@@ -112,6 +112,7 @@ private:
     struct Queue {
         mutable std::mutex mutex;
         std::deque<Work> paths;
+        ThumbWorkOwner running = nullptr;  // whose path the run took last
         std::atomic<bool> cancel{false};
         platform::Event work{platform::Event::Reset::Automatic};
         platform::Event quit{platform::Event::Reset::Automatic};

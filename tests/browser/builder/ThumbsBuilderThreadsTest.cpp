@@ -235,6 +235,7 @@ public:
         if (n != 0 || path != m_path)
             return;
         std::unique_lock lock(m_mutex);
+        ++m_steps;
         m_reached = true;
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return m_released; });
@@ -248,12 +249,19 @@ public:
         m_released = true;
         m_changed.notify_all();
     }
+    // How many times thread 0 stepped on the path (a run stopped and started
+    // again steps on it once more).
+    int Steps() {
+        std::lock_guard lock(m_mutex);
+        return m_steps;
+    }
 
 private:
     const QString m_path;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_reached = false, m_released = false;
+    int m_steps = 0;
 };
 
 // Two browsers share the builder: the basket lists 2000 files and, while the
@@ -282,6 +290,29 @@ TEST_F(Builder, AnotherBrowsersListingLeavesTheBasketsWorkQueued) {
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.size() << " without a thumbnail, first "
                                    << missing.value(0).toStdString();
+}
+
+// A browser that goes drops only its own work: another browser's run in
+// progress goes on, and is not started again. (Browsers made and dropped
+// faster than a thumbnail is built kept the builder from finishing any.)
+TEST_F(Builder, ABrowserThatGoesLeavesAnotherBrowsersRunInProgress) {
+    const QStringList paths = Photos(3);
+    const int keeper = 0, gone = 0;
+    StepLatch latch(paths[0]);
+    m_builder.SetStepHook([&](int n, const QString& path) { latch.OnStep(n, path); });
+    m_builder.Start();
+    m_builder.QueueThumbnailFiles(&gone, Photos(2, "GONE_"));
+    m_builder.QueueThumbnailFiles(&keeper, paths);
+    ASSERT_TRUE(latch.WaitReached());
+    m_builder.QueueThumbnailFiles(&gone, {});
+    EXPECT_EQ(m_builder.QueuedPaths(0), paths);
+    latch.Release();
+    ASSERT_TRUE(m_builder.WaitUntilIdle(kIdleMs));
+    EXPECT_EQ(latch.Steps(), 1);
+    for (const QString& path : paths) {
+        CellRef cell;
+        EXPECT_TRUE(m_cache.Lookup(path, cell) && cell->HasThumbnailData()) << path.toStdString();
+    }
 }
 
 // A browser's listing replaces its own work only; a listing of no browser
