@@ -183,6 +183,12 @@ TEST_F(BatchProgressTest, CancelAtEveryStageEndsTheSameWay) {
         CBatchProgress dialog(run);
         Show(dialog);
         ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, kTimeoutMs));
+        // The worker's own thread posts the item's block while the pool works
+        // ahead on the item: the cancel comes once the block is shown, as the
+        // user sees it (a cancel before it names no file at all).
+        if (expectedLog.startsWith(input)) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.LogText().startsWith(input); }, kTimeoutMs));
+        }
         QTest::mouseClick(Button(dialog), Qt::LeftButton);
         gate.Release();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsRunning(); }, kTimeoutMs));
