@@ -20,6 +20,7 @@
 #include "core/document/OutputSizeRule.h"
 #include "core/resize/ResizeBitmap.h"
 #include "core/resize/ResizeEngine.h"
+#include "core/resize/ResizeMemory.h"
 #include "core/saving/SaveImage.h"
 #include "core/settings/AppSettings.h"
 #include "core/widgets/WaitCursor.h"
@@ -299,6 +300,11 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
     if (m_settings.m_nWidth == m_nImageWidth && m_settings.m_nHeight == m_nImageHeight) {
         output = source->Clone();
     } else {
+        // An output the machine cannot hold is refused before anything of
+        // it is made.
+        if (!FitsInMemory(ResizePeakBytes(ShapeOf(*source), m_settings.m_nWidth, m_settings.m_nHeight,
+                                          m_settings.m_nInterpolMode, m_settings.m_nCorrectProp == 1)))
+            return ResizeFailed();
         // The wait cursor shows, and the window has painted itself, before
         // the work begins.
         WaitCursor wait;
