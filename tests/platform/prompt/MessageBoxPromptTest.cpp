@@ -1,10 +1,13 @@
 // The message box of the desktop prompt: its caption is the program's name
-// and the box is wide enough for a window manager to show that name whole.
+// and the box is wide enough for a window manager to show that name whole;
+// Ctrl+C copies what it says.
 #include "platform/prompt/Prompt.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -42,6 +45,32 @@ TEST(MessageBoxPrompt, TheBoxIsWideEnoughForItsWholeCaption) {
         bold.setBold(true);
         EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarButtons) << text.toStdString();
     }
+}
+
+TEST(MessageBoxPrompt, CtrlCCopiesTheCaptionTheTextAndTheButtons) {
+    int argc = 1;
+    char name[] = "prompt-test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ORVEK Vespera"));
+    QApplication::clipboard()->clear();
+    QString copied;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C, Qt::ControlModifier);
+        copied = QApplication::clipboard()->text();
+        box->done(QMessageBox::Ok);
+    });
+    poll.start(10);
+    platform::MessageBoxPrompt prompt;
+    prompt.Ask(platform::PromptIcon::Warning, platform::PromptButtons::OkCancel,
+               QStringLiteral("Can't create output image!"));
+    const QString rule = QStringLiteral("---------------------------\n");
+    EXPECT_EQ(copied, rule + QStringLiteral("ORVEK Vespera\n") + rule + QStringLiteral("Can't create output image!\n") +
+                          rule + QStringLiteral("OK   Cancel\n") + rule);
 }
 
 }  // namespace
