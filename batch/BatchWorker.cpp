@@ -21,9 +21,11 @@
 #include "core/resize/InterpolMode.h"
 #include "core/resize/ResizeBitmap.h"
 #include "core/resize/ResizeMemory.h"
+#include "core/saving/SaveImage.h"
 #include "core/settings/SettingsLimits.h"
 #include "engine/RSProgress.h"
 #include "imagefiles/PixelFormatProbe.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/PixelPool.h"
@@ -501,12 +503,14 @@ private:
             slot.bytes = WorkBytes(*slot.source, run_.items[slot.index]);
             if (working_ > 0 && workBytes_ + slot.bytes > workBudget_)
                 return false;
-            // An item the machine cannot hold gets no target, as one whose
-            // target cannot be made; while other work is in flight it waits
-            // for the memory that gives back.
+            // An item the machine cannot hold, resized or written, gets no
+            // target, as one whose target cannot be made; while other work
+            // is in flight it waits for the memory that gives back.
             const CItem& item = run_.items[slot.index];
-            slot.peak = ResizePeakBytes(ShapeOf(*slot.source), item.m_nTargetWidth, item.m_nTargetHeight, item.m_nMode,
-                                        run_.options.crop);
+            const std::string mimeType =
+                MimeTypeForPath(platform::LocalFilePath(BatchOutputExtension(item.m_strPath, run_.options)));
+            slot.peak = OutputPeakBytes(ShapeOf(*slot.source), item.m_nTargetWidth, item.m_nTargetHeight, item.m_nMode,
+                                        run_.options.crop, mimeType);
             slot.fits = FitsInMemory(peakInFlight_ + slot.peak);
             if (!slot.fits && working_ > 0)
                 return false;

@@ -80,7 +80,7 @@ int RunResize(const std::vector<std::string>& args) {
 
     imaging::InitializeImaging();
     if (const std::optional<imaging::ImageShape> shape = SourceShape(args[0])) {
-        if (const std::int64_t needed = ResizePeakBytes(*shape, w, h, mode, crop); !FitsInMemory(needed)) {
+        if (const std::int64_t needed = OutputPeakBytes(*shape, w, h, mode, crop, mime); !FitsInMemory(needed)) {
             std::fprintf(stderr, "resize in mode %d failed: it takes %lld MB, %lld MB can be had\n", mode,
                          static_cast<long long>(needed >> 20), static_cast<long long>(AvailableResizeMemory() >> 20));
             return 1;

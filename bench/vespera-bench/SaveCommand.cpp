@@ -4,8 +4,9 @@
 // and write it with SaveImageWithEncoder (format by OUT's extension, the
 // source's metadata, the rebuilt thumbnail, QUALITY for JPEG, DPI). Reading
 // IN into memory is not timed; time_ms covers decode, resize and save, and
-// decode_ms, resize_ms and save_ms the three steps. A resize the machine
-// cannot hold (ResizeMemory.h) fails before its target is made.
+// decode_ms, resize_ms and save_ms the three steps. An output the machine
+// cannot hold, made or written (ResizeMemory.h), fails before its target is
+// made.
 //
 // vespera-bench exif-thumbs BOX FILE...
 // Reads the embedded EXIF thumbnail of every .JPG (or .TIF) file, fitted
@@ -63,7 +64,8 @@ int RunSave(const std::vector<std::string>& args) {
     if (w == source->Width() && h == source->Height()) {
         target = source->Clone();
     } else {
-        if (const std::int64_t needed = ResizePeakBytes(ShapeOf(*source), w, h, mode, 0); !FitsInMemory(needed)) {
+        if (const std::int64_t needed = OutputPeakBytes(ShapeOf(*source), w, h, mode, 0, MimeTypeForPath(args[1]));
+            !FitsInMemory(needed)) {
             std::fprintf(stderr, "resize in mode %d failed: it takes %lld MB, %lld MB can be had\n", mode,
                          static_cast<long long>(needed >> 20), static_cast<long long>(AvailableResizeMemory() >> 20));
             return 1;

@@ -300,10 +300,11 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
     if (m_settings.m_nWidth == m_nImageWidth && m_settings.m_nHeight == m_nImageHeight) {
         output = source->Clone();
     } else {
-        // An output the machine cannot hold is refused before anything of
-        // it is made.
-        if (!FitsInMemory(ResizePeakBytes(ShapeOf(*source), m_settings.m_nWidth, m_settings.m_nHeight,
-                                          m_settings.m_nInterpolMode, m_settings.m_nCorrectProp == 1)))
+        // An output the machine cannot hold, made or written, is refused
+        // before anything of it is made.
+        if (!FitsInMemory(OutputPeakBytes(ShapeOf(*source), m_settings.m_nWidth, m_settings.m_nHeight,
+                                          m_settings.m_nInterpolMode, m_settings.m_nCorrectProp == 1,
+                                          MimeTypeForPath(LocalPath(path)))))
             return ResizeFailed();
         // The wait cursor shows, and the window has painted itself, before
         // the work begins.

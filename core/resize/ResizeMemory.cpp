@@ -1,5 +1,6 @@
 #include "core/resize/ResizeMemory.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <tbb/task_arena.h>
@@ -13,6 +14,7 @@
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/DecodeBudget.h"
+#include "platform/imaging/ImageEncoder.h"
 #include "platform/memory/WorkMemory.h"
 
 using imaging::ImageShape;
@@ -117,6 +119,15 @@ std::int64_t ResizePeakBytes(const ImageShape& source, int tgtW, int tgtH, int m
         return 0;
     const std::int64_t work = AllocatedBytes(source, {kWorkFormat, tgtW, tgtH, false}, mode, crop);
     return work > 0 ? WithAllocatorShare(imaging::ImageBytes(kWorkFormat, tgtW, tgtH) + work) : 0;
+}
+
+std::int64_t OutputPeakBytes(const ImageShape& source, int tgtW, int tgtH, int mode, int crop,
+                             const std::string& mimeType) {
+    const std::int64_t resize = ResizePeakBytes(source, tgtW, tgtH, mode, crop);
+    if (resize <= 0)
+        return 0;
+    const std::int64_t encode = imaging::EncodeWorkBytes(tgtW, tgtH, mimeType);
+    return std::max(resize, WithAllocatorShare(imaging::ImageBytes(kWorkFormat, tgtW, tgtH) + encode));
 }
 
 std::int64_t AvailableResizeMemory() {

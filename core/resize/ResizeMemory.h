@@ -15,6 +15,7 @@
 // twice of it.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/imaging/DrawImage.h"
 
@@ -32,6 +33,12 @@ std::int64_t ResizeWorkBytes(const imaging::ImageShape& source, const imaging::I
 // The same with the target itself, made as Resize and Save and the batch
 // make it: tgtW x tgtH in 24-bit RGB.
 std::int64_t ResizePeakBytes(const imaging::ImageShape& source, int tgtW, int tgtH, int mode, int crop);
+
+// The most one output takes, made and written: the resize, then the save of
+// its target as `mimeType` (ImageEncoder.h's EncodeWorkBytes) beside the
+// target.
+std::int64_t OutputPeakBytes(const imaging::ImageShape& source, int tgtW, int tgtH, int mode, int crop,
+                             const std::string& mimeType);
 
 // The bytes the machine can give now (imaging::AvailableMemoryBytes), or the
 // figure a test set.

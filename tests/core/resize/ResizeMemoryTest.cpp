@@ -2,13 +2,18 @@
 // each measured in a process of its own, over the ten modes with and without
 // Crop, for an enlargement and a reduction of camera-size pictures, with the
 // source held as the document holds a JPEG (32-bit) and as the batch does
-// (24-bit): never below the peak, at most twice it. And the refusal of a
-// resize the memory cannot hold, before anything is allocated.
+// (24-bit): never below the peak, at most twice it. The save's estimate
+// against the save of pictures of noise (the worst case of every format) and
+// smooth ones. And the refusal of a resize the memory cannot hold, before
+// anything is allocated.
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/resize/InterpolMode.h"
 #include "core/resize/ResizeBitmap.h"
@@ -39,16 +44,20 @@ struct Measured {
 // machine's cores.
 constexpr const char* kThreads = "4";
 
-Measured MeasureInChild(int srcW, int srcH, const char* layout, int tgtW, int tgtH, int mode, int crop) {
-    const limitedchild::Outcome run = limitedchild::RunLimited(
-        {RESIZE_PEAK_CHILD, std::to_string(srcW), std::to_string(srcH), layout, std::to_string(tgtW),
-         std::to_string(tgtH), std::to_string(mode), std::to_string(crop), kThreads},
-        RLIM_INFINITY, {}, std::chrono::seconds(120));
+Measured Parse(const limitedchild::Outcome& run) {
     Measured m;
     EXPECT_TRUE(run.Exited() && run.ExitCode() == 0) << "exit " << run.ExitCode() << " signal " << run.Signal();
     if (std::sscanf(run.output.c_str(), "estimate=%lld peak=%lld result=%d", &m.estimate, &m.peak, &m.result) != 3)
         ADD_FAILURE() << run.output;
     return m;
+}
+
+Measured MeasureInChild(int srcW, int srcH, const char* layout, int tgtW, int tgtH, int mode, int crop) {
+    const limitedchild::Outcome run = limitedchild::RunLimited(
+        {RESIZE_PEAK_CHILD, std::to_string(srcW), std::to_string(srcH), layout, std::to_string(tgtW),
+         std::to_string(tgtH), std::to_string(mode), std::to_string(crop), kThreads},
+        RLIM_INFINITY, {}, std::chrono::seconds(120));
+    return Parse(run);
 }
 
 struct Shape {
@@ -79,6 +88,23 @@ TEST(ResizeMemory, TheEstimateIsNeverBelowThePeakAndAtMostTwiceIt) {
                     EXPECT_GE(m.estimate, m.peak);
                     EXPECT_LE(m.estimate, 2 * m.peak);
                 }
+}
+
+TEST(ResizeMemory, TheSavesEstimateIsNeverBelowItsPeak) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory and quarantine are no part of the save";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* noise : {"1", "0"})
+        for (const char* ext : {"jpg", "png", "bmp", "tif", "gif"}) {
+            SCOPED_TRACE(std::string(ext) + (noise[0] == '1' ? " noise" : " smooth"));
+            const std::string path = dir.filePath(QStringLiteral("out.") + QLatin1String(ext)).toStdString();
+            const Measured m = Parse(limitedchild::RunLimited({RESIZE_PEAK_CHILD, "save", "4000", "3000", noise, path},
+                                                              RLIM_INFINITY, {}, std::chrono::seconds(120)));
+            EXPECT_EQ(m.result, 1);
+            EXPECT_GE(m.estimate, m.peak);
+        }
 }
 
 TEST(ResizeMemory, ArgumentsThatResizeBitmapRefusesTakeNothing) {

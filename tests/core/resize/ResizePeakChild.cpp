@@ -1,13 +1,17 @@
-// One whole-image resize as Resize and Save makes it, in a process of its own,
-// for the test of the memory estimate:
+// One whole-image resize as Resize and Save makes it, or one save, in a
+// process of its own, for the tests of the memory estimates:
 //   resize_peak_child SRCW SRCH LAYOUT TGTW TGTH MODE CROP [THREADS]
+//   resize_peak_child save W H NOISE PATH
 // LAYOUT is the source's pixels as the decoders leave them: "rgb32" (the
 // document's JPEG) or "bgr24" (the batch's). THREADS, when given, is how many
 // threads the parallel loops run on. Prints "estimate=BYTES peak=BYTES
 // result=R": ResizePeakBytes, and the growth of the resident memory from just
 // before the target is made to the highest it reached by the end of the
 // resize (VmHWM, the figure getrusage reports as ru_maxrss, reset to the
-// resident size first so that nothing before counts).
+// resident size first so that nothing before counts). The second writes a
+// W x H 24-bit picture (of noise when NOISE is 1, else smooth) to PATH with
+// SaveImageWithEncoder (JPEG at quality 100) and prints EncodeWorkBytes and
+// the growth during the save in the same way.
 
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +24,10 @@
 
 #include "core/resize/ResizeBitmap.h"
 #include "core/resize/ResizeMemory.h"
+#include "core/saving/SaveImage.h"
 #include "platform/imaging/Bitmap.h"
+#include "platform/imaging/BitmapLock.h"
+#include "platform/imaging/ImageEncoder.h"
 #include "platform/threads/ParallelFor.h"
 
 namespace {
@@ -99,9 +106,43 @@ int Run(char** argv) {
     return 0;
 }
 
+int Save(char** argv) {
+    const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
+    const bool noise = std::atoi(argv[4]) != 0;
+    const char* path = argv[5];
+    auto picture = imaging::Bitmap::Create(w, h, imaging::PixelFormat24bppRGB);
+    auto source = imaging::Bitmap::Create(64, 48, imaging::PixelFormat24bppRGB);
+    if (!picture || !source)
+        return 3;
+    {
+        auto bits = picture->LockBits({0, 0, w, h}, imaging::LockMode::Write);
+        std::uint32_t state = 1;
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = bits->Scan0() + y * bits->Stride();
+            for (int x = 0; x < 3 * w; ++x) {
+                state = state * 1103515245u + 12345u;
+                row[x] = static_cast<std::uint8_t>(noise ? state >> 16 : (x / 3) * 255 / w + y * 255 / h);
+            }
+        }
+    }
+    const std::int64_t estimate = imaging::EncodeWorkBytes(w, h, MimeTypeForPath(path));
+    if (!ResetPeak())
+        return 4;
+    const std::int64_t before = StatusBytes("VmRSS");
+    const bool saved = SaveImageWithEncoder(picture.get(), path, 1, source.get(), 100, 96.0f);
+    const std::int64_t peak = StatusBytes("VmHWM");
+    if (before < 0 || peak < 0)
+        return 4;
+    std::printf("estimate=%lld peak=%lld result=%d\n", static_cast<long long>(estimate),
+                static_cast<long long>(peak - before), saved ? 1 : 0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::strcmp(argv[1], "save") == 0)
+        return Save(argv);
     if (argc != 8 && argc != 9)
         return 2;
     const int threads = argc == 9 ? std::atoi(argv[8]) : 0;
