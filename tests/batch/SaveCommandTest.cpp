@@ -75,6 +75,9 @@ TEST(SaveCommand, AFailedSaveSaysWhy) {
 // estimate, which names what it takes, before anything is allocated; nothing
 // is written.
 TEST(SaveCommand, AnOutputTheMemoryCannotHoldEndsSaveAndResizeBeforeItIsMade) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps its shadow memory beyond any address-space limit";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString in = dir.filePath(QStringLiteral("in.jpg"));
