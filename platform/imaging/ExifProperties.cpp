@@ -251,6 +251,17 @@ std::string XmpPacketAsHeld(const Exiv2::Image& image) {
     return packet.substr(start, end - start);
 }
 
+// Whether Exiv2's XMP toolkit parses the packet: one it refuses, Exiv2
+// refuses to write, and with it the rest of the file's metadata.
+bool XmpToolkitTakes(const std::string& packet) {
+    try {
+        Exiv2::XmpData parsed;
+        return Exiv2::XmpParser::decode(parsed, packet) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Reads the metadata of a JPEG, TIFF or PNG file; Exiv2 throws for
 // malformed metadata.
 void ReadMetadataOf(std::span<const std::uint8_t> file, ImageMetadata& metadata) {
@@ -281,9 +292,14 @@ void ReadMetadataOf(std::span<const std::uint8_t> file, ImageMetadata& metadata)
     if (data.size_ > 0 && data.pData_)
         items.push_back(BlockItem(PropertyTagThumbnailData, PropertyTypeByte, data.pData_, data.size_));
 
-    if (const std::string xmp = XmpPacketAsHeld(*image); !xmp.empty())
-        items.push_back(BlockItem(PropertyTagXmpPacket, PropertyTypeByte,
-                                  reinterpret_cast<const std::uint8_t*>(xmp.data()), xmp.size()));
+    if (const std::string xmp = XmpPacketAsHeld(*image); !xmp.empty()) {
+        // Exiv2 has parsed the packet already when it holds properties.
+        if (!image->xmpData().empty() || XmpToolkitTakes(xmp))
+            items.push_back(BlockItem(PropertyTagXmpPacket, PropertyTypeByte,
+                                      reinterpret_cast<const std::uint8_t*>(xmp.data()), xmp.size()));
+        else
+            qCWarning(lcImaging) << "XMP packet of the source left out: it is malformed";
+    }
     if (!image->iptcData().empty()) {
         const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image->iptcData());
         if (iptc.size_ > 0)

@@ -8,10 +8,11 @@
 // as the 0x50xx thumbnail ids and its bytes as PropertyTagThumbnailData, and
 // the XMP packet, the IPTC records and the ICC profile as one item each
 // (PropertyItem.h). The XMP packet is the one the file holds, never Exiv2's
-// serialisation of it. The maker note's item holds its raw bytes; beside the
-// items comes a model of the maker note: for the makers Exiv2 knows its
-// entries, which the writer lays out anew so that the note's internal
-// offsets stay right wherever it lands.
+// serialisation of it; one that Exiv2's XMP toolkit cannot parse (and so
+// cannot write) is left out with a warning. The maker note's item holds its
+// raw bytes; beside the items comes a model of the maker note: for the makers
+// Exiv2 knows its entries, which the writer lays out anew so that the note's
+// internal offsets stay right wherever it lands.
 //
 // Writing: the items go into an encoded JPEG, TIFF or PNG file (a PNG's
 // EXIF block goes into its eXIf chunk, without a thumbnail, its profile

@@ -101,10 +101,15 @@ inline std::string EditorPacketSavedAs(int width, int height, int dpi) {
 
 // The JPEG, TIFF or PNG file with `packet` as its XMP, byte for byte (Exiv2
 // told to write the packet it is given rather than its own serialisation).
+// Exiv2 0.27 keeps and writes a packet its XMP toolkit refuses, though it
+// says it refuses it.
 inline Bytes WithXmpPacket(const Bytes& file, const std::string& packet) {
     auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
     image->readMetadata();
-    image->setXmpPacket(packet);
+    try {
+        image->setXmpPacket(packet);
+    } catch (const Exiv2::AnyError&) {
+    }
     image->writeXmpFromPacket(true);
     image->writeMetadata();
     Exiv2::BasicIo& io = image->io();

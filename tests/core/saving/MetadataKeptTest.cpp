@@ -638,6 +638,29 @@ TEST_P(XmpPacketKept, ByteForByteButForTheFieldsOfTheSavedFile) {
     EXPECT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(saved), expected));
 }
 
+// A packet the XMP toolkit refuses (here cut short) cannot be written by
+// Exiv2: it is left out, with a word on the log, and the rest of the
+// metadata is kept.
+TEST_P(XmpPacketKept, ExceptOneThatIsMalformedWhichAloneIsLeftOut) {
+    const PacketCase c = GetParam();
+    const std::string source(c.source);
+    const std::string& whole = xmppackets::EditorPacket();
+    const std::string cut = whole.substr(0, whole.find("<dc:title>"));
+    const Bytes plain = source == "png" ? QtEncode(Noise(400, 300), "png") : CameraFile(CameraModels()[0], c.source);
+    const Bytes file = xmppackets::WithXmpPacket(plain, cut);
+    ASSERT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(file), cut));
+    const std::string path = Path(std::string("saved.") + c.extension);
+    {
+        CategoryLog log("vespera.imaging");
+        SaveQuarter(file, path);
+        EXPECT_EQ(log.Lines().filter("XMP packet").size(), 1) << log.Lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(xmppackets::RawXmpPacket(ReadFile(path)), std::nullopt);
+    if (source != "png" && std::string(c.extension) != "gif") {
+        EXPECT_EQ(ReadBack(path).Text("Exif.Image.Model"), "Canon EOS 40D");
+    }
+}
+
 std::vector<PacketCase> PacketCases() {
     std::vector<PacketCase> cases;
     for (const char* source : {"jpeg", "tiff", "png"})
