@@ -195,8 +195,15 @@ void CThumbsView::paintEvent(QPaintEvent* event) {
                 painter.drawRect(m_pBrowser->RubberBandRect());
             }
         }
-        if (hasFocus())
+        if (hasFocus()) {
+            // The frame keeps to the band along the edges, the part that the
+            // focus coming and going repaints: a style may fill the inside
+            // of a focus rectangle (Fusion tints it after a keyboard focus
+            // change), which would lie over every thumbnail and stay there
+            // after the focus has gone.
+            painter.setClipRegion(FocusFrameRegion(), Qt::IntersectClip);
             DrawFocusFrame(painter);
+        }
     }
     ++m_nPaints;
 }

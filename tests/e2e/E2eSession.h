@@ -38,6 +38,12 @@ public:
     // Writes the settings file the program reads when it starts.
     bool WriteSettingsFile(const QByteArray& ini) const;
 
+    // Starts a window manager (openbox) on the display for the rest of the
+    // session, as a desktop has one: it frames, places and activates the
+    // program's windows, and keys are then sent to the window it made
+    // active. False when none came up.
+    bool StartWindowManager();
+
     // Starts the program with `arguments`; false when it did not start.
     bool Start(const QStringList& arguments = {});
     // Starts `program` (an installed copy of the program) in the sandbox.
@@ -105,6 +111,7 @@ public:
 private:
     QTemporaryDir dir_;
     QProcess program_;
+    QProcess windowManager_;
     QByteArray errors_;
 };
 
