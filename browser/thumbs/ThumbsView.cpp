@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -22,6 +21,7 @@
 
 #include "browser/builder/ThumbUpdate.h"
 #include "browser/tabstops/TabstopNavigator.h"
+#include "browser/thumbs/FocusFrame.h"
 #include "browser/thumbs/ThumbsBrowser.h"
 #include "browser/thumbs/ThumbsIds.h"
 #include "core/settings/AppSettings.h"
@@ -196,17 +196,17 @@ void CThumbsView::paintEvent(QPaintEvent* event) {
             }
         }
         if (hasFocus())
-            DrawFocusFrame(painter);
+            DrawFocusFrame(painter, area);
     }
     ++m_nPaints;
 }
 
-void CThumbsView::DrawFocusFrame(QPainter& painter) const {
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
-    option.backgroundColor = BackgroundColor();
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+void CThumbsView::DrawFocusFrame(QPainter& painter, const QRect& area) const {
+    // Shown once the keyboard has moved the focus in this window (Tab), as
+    // the style shows its own focus frames.
+    if (!window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    DrawDottedFocusFrame(painter, viewport()->rect().adjusted(1, 1, -1, -1), area);
 }
 
 QRegion CThumbsView::FocusFrameRegion() const {
