@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -22,6 +21,7 @@
 
 #include "browser/builder/ThumbUpdate.h"
 #include "browser/tabstops/TabstopNavigator.h"
+#include "browser/thumbs/FocusFrame.h"
 #include "browser/thumbs/ThumbsBrowser.h"
 #include "browser/thumbs/ThumbsIds.h"
 #include "core/settings/AppSettings.h"
@@ -197,23 +197,21 @@ void CThumbsView::paintEvent(QPaintEvent* event) {
         }
         if (hasFocus()) {
             // The frame keeps to the band along the edges, the part that the
-            // focus coming and going repaints: a style may fill the inside
-            // of a focus rectangle (Fusion tints it after a keyboard focus
-            // change), which would lie over every thumbnail and stay there
-            // after the focus has gone.
+            // focus coming and going repaints, so none of it is left behind
+            // over the thumbnails when the focus goes.
             painter.setClipRegion(FocusFrameRegion(), Qt::IntersectClip);
-            DrawFocusFrame(painter);
+            DrawFocusFrame(painter, area);
         }
     }
     ++m_nPaints;
 }
 
-void CThumbsView::DrawFocusFrame(QPainter& painter) const {
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
-    option.backgroundColor = BackgroundColor();
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+void CThumbsView::DrawFocusFrame(QPainter& painter, const QRect& area) const {
+    // Shown once the keyboard has moved the focus in this window (Tab), as
+    // the style shows its own focus frames.
+    if (!window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    DrawDottedFocusFrame(painter, viewport()->rect().adjusted(1, 1, -1, -1), area);
 }
 
 QRegion CThumbsView::FocusFrameRegion() const {
