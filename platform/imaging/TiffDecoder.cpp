@@ -133,22 +133,28 @@ bool SamplesFitCodedBytes(TIFF* tiff, std::uint64_t fileSize, std::uint32_t widt
     return rowBytes * height <= coded * MostBytesPerCodedByte(compression);
 }
 
-bool HasAlphaSample(TIFF* tiff) {
-    std::uint16_t count = 0;
-    std::uint16_t* kinds = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || kinds == nullptr)
-        return false;
-    return std::any_of(kinds, kinds + count, [](std::uint16_t kind) {
-        return kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA;
-    });
+// Through libtiff's RGBA reader, whose raster is a word a pixel, red in its
+// lowest byte: Qt's RGBA byte order. Its alpha is left out: files with an
+// alpha sample go to TiffSampleColours, and the few left here (YCbCr, signed
+// samples) are taken as opaque.
+QImage DecodeRgba(TIFF* tiff, std::uint32_t width, std::uint32_t height, const ImageAllocator& allocate) {
+    QImage image = allocate(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBX8888);
+    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(width) * 4)
+        return {};
+    // As the file stores its rows: asking for the file's own orientation
+    // turns nothing.
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    auto* raster = reinterpret_cast<std::uint32_t*>(image.bits());
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, orientation, 1))
+        return {};
+    image.convertTo(QImage::Format_RGB32);
+    return image;
 }
 
 }  // namespace
 
-QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget, const ImageAllocator& allocate,
-                  bool* otherSamples) {
-    if (otherSamples != nullptr)
-        *otherSamples = false;
+QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget, const ImageAllocator& allocate) {
     if (data.empty() || memoryBudget <= 0)
         return {};
     MemoryFile file{data};
@@ -161,38 +167,15 @@ QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget,
         return {};
     constexpr std::uint32_t kMaxSide = std::numeric_limits<int>::max();
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
-        std::int64_t{width} > memoryBudget / 4 / std::int64_t{height})
+        std::int64_t{width} > memoryBudget / 4 / std::int64_t{height} ||
+        !SamplesFitCodedBytes(tiff.get(), data.size(), width, height))
         return {};
-    if (TiffNeedsOwnColours(tiff.get())) {
-        if (!SamplesFitCodedBytes(tiff.get(), data.size(), width, height))
-            return {};
-        return DecodeTiffSampleColours(tiff.get(), width, height, memoryBudget, allocate);
-    }
+    const bool ownColours = TiffNeedsOwnColours(tiff.get());
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff.get(), message)) {
-        if (otherSamples != nullptr)
-            *otherSamples = true;
+    if (!ownColours && !TIFFRGBAImageOK(tiff.get(), message))
         return {};
-    }
-    if (!SamplesFitCodedBytes(tiff.get(), data.size(), width, height))
-        return {};
-
-    // libtiff's raster is a word a pixel, red in its lowest byte: Qt's RGBA
-    // byte order, premultiplied when there is alpha.
-    const bool alpha = HasAlphaSample(tiff.get());
-    QImage image = allocate(static_cast<int>(width), static_cast<int>(height),
-                            alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
-    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(width) * 4)
-        return {};
-    // As the file stores its rows: asking for the file's own orientation
-    // turns nothing.
-    std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
-    auto* raster = reinterpret_cast<std::uint32_t*>(image.bits());
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, orientation, 1))
-        return {};
-    image.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    return image;
+    return ownColours ? DecodeTiffSampleColours(tiff.get(), width, height, memoryBudget, allocate)
+                      : DecodeRgba(tiff.get(), width, height, allocate);
 }
 
 }  // namespace imaging
