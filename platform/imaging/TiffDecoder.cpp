@@ -60,9 +60,19 @@ int MapMemory(thandle_t handle, void** base, toff_t* size) {
 
 void UnmapMemory(thandle_t, void*, toff_t) {}
 
-// Errors fail the decode through libtiff's own results; neither they nor
-// warnings are printed.
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// What libtiff reported on one handle. Its handlers are given to each
+// handle as it opens, so decodes on several threads at once each hear only
+// their own; nothing is printed.
+struct Reports {
+    int errors = 0;
+};
+
+int CountError(TIFF*, void* reports, const char*, const char*, va_list) {
+    ++static_cast<Reports*>(reports)->errors;
+    return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct OptionsFree {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
@@ -72,12 +82,13 @@ struct TiffClose {
 };
 using TiffFile = std::unique_ptr<TIFF, TiffClose>;
 
-TiffFile OpenMemory(MemoryFile& file, std::int64_t memoryBudget) {
+// `reports` must outlive the handle.
+TiffFile OpenMemory(MemoryFile& file, std::int64_t memoryBudget, Reports& reports) {
     const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CountError, &reports);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(memoryBudget));
     return TiffFile(TIFFClientOpenExt("memory", "r", &file, ReadMemory, RefuseWrite, SeekMemory, CloseMemory,
                                       SizeOfMemory, MapMemory, UnmapMemory, options.get()));
@@ -158,7 +169,8 @@ QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget,
     if (data.empty() || memoryBudget <= 0)
         return {};
     MemoryFile file{data};
-    const TiffFile tiff = OpenMemory(file, memoryBudget);
+    Reports reports;
+    const TiffFile tiff = OpenMemory(file, memoryBudget, reports);
     if (!tiff)
         return {};
     std::uint32_t width = 0, height = 0;
@@ -174,8 +186,16 @@ QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget,
     char message[1024] = {};
     if (!ownColours && !TIFFRGBAImageOK(tiff.get(), message))
         return {};
-    return ownColours ? DecodeTiffSampleColours(tiff.get(), width, height, memoryBudget, allocate)
-                      : DecodeRgba(tiff.get(), width, height, allocate);
+    // A tag libtiff ignored while it read the directory (a bad Orientation
+    // value, say) does not refuse the picture; an error while it decodes the
+    // pixels does, whatever libtiff's results say: a fax decoder reports a
+    // bad code word and goes on with the next row.
+    reports.errors = 0;
+    QImage image = ownColours ? DecodeTiffSampleColours(tiff.get(), width, height, memoryBudget, allocate)
+                              : DecodeRgba(tiff.get(), width, height, allocate);
+    if (reports.errors != 0)
+        return {};
+    return image;
 }
 
 }  // namespace imaging

@@ -12,12 +12,13 @@
 // alpha sample (TiffSampleColours.h). YCbCr of other than 8 bits a sample
 // is not read, nor signed samples other than CIELab's.
 //
-// A file that libtiff reports damaged fails. Before any pixel memory is
-// taken, a picture whose samples cannot come from the bytes its strips or
-// tiles hold in the file (each compression expands a byte at most so far),
-// or that needs more than `memoryBudget` bytes, is refused; libtiff itself
-// is held to that budget for each of its own allocations. Nothing is
-// printed.
+// A file that libtiff reports damaged fails: any error it reports while it
+// decodes the pixels, even where its results say all went well. Before any
+// pixel memory is taken, a picture whose samples cannot come from the bytes
+// its strips or tiles hold in the file (each compression expands a byte at
+// most so far), or that needs more than `memoryBudget` bytes, is refused;
+// libtiff itself is held to that budget for each of its own allocations.
+// Nothing is printed.
 //
 // The data is untrusted.
 
