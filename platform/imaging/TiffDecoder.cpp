@@ -144,6 +144,17 @@ bool SamplesFitCodedBytes(TIFF* tiff, std::uint64_t fileSize, std::uint32_t widt
     return rowBytes * height <= coded * MostBytesPerCodedByte(compression);
 }
 
+// The bytes of the buffer libtiff's RGBA reader decodes each strip or tile
+// into (one a sample of a planar file), or 0 when libtiff cannot tell.
+std::uint64_t RgbaReaderBufferBytes(TIFF* tiff) {
+    std::uint16_t samples = 1, planarConfig = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planarConfig);
+    const std::uint64_t chunk = TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    const std::uint64_t planes = planarConfig == PLANARCONFIG_SEPARATE ? samples : 1;
+    return chunk > std::numeric_limits<std::uint64_t>::max() / planes ? 0 : chunk * planes;
+}
+
 // Through libtiff's RGBA reader, whose raster is a word a pixel, red in its
 // lowest byte: Qt's RGBA byte order. Its alpha is left out: files with an
 // alpha sample go to TiffSampleColours, and the few left here (YCbCr, signed
@@ -184,8 +195,13 @@ QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget,
         return {};
     const bool ownColours = TiffNeedsOwnColours(tiff.get());
     char message[1024] = {};
-    if (!ownColours && !TIFFRGBAImageOK(tiff.get(), message))
-        return {};
+    if (!ownColours) {
+        const std::uint64_t rasterBytes = std::uint64_t{width} * height * 4;
+        const std::uint64_t bufferBytes = RgbaReaderBufferBytes(tiff.get());
+        if (!TIFFRGBAImageOK(tiff.get(), message) || bufferBytes == 0 ||
+            bufferBytes > static_cast<std::uint64_t>(memoryBudget) - rasterBytes)
+            return {};
+    }
     // A tag libtiff ignored while it read the directory (a bad Orientation
     // value, say) does not refuse the picture; an error while it decodes the
     // pixels does, whatever libtiff's results say: a fax decoder reports a

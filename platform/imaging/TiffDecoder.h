@@ -16,9 +16,9 @@
 // decodes the pixels, even where its results say all went well. Before any
 // pixel memory is taken, a picture whose samples cannot come from the bytes
 // its strips or tiles hold in the file (each compression expands a byte at
-// most so far), or that needs more than `memoryBudget` bytes, is refused;
-// libtiff itself is held to that budget for each of its own allocations.
-// Nothing is printed.
+// most so far), or that needs more than `memoryBudget` bytes with the
+// buffers libtiff decodes into, is refused; libtiff itself is held to that
+// budget for each of its own allocations. Nothing is printed.
 //
 // The data is untrusted.
 

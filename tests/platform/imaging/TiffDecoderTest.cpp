@@ -1,8 +1,8 @@
 // TIFF files in the layouts libtiff reads (tiles larger than the picture,
 // planar samples, 16 bits a sample) decode as ImageMagick reads them; fax
 // pictures with a broken code word are refused; pictures that claim more
-// than their strips hold or than the budget allows are refused before their
-// memory is taken.
+// than their strips hold, or than the budget allows with libtiff's own
+// buffer, are refused before their memory is taken.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -173,6 +173,27 @@ std::vector<std::uint8_t> ClaimingTiff(const QString& path, std::uint32_t width,
     return ReadAll(path);
 }
 
+// A grey-ramp 8-bit RGB TIFF of `width` x `height` in one Deflate strip,
+// through libtiff.
+std::vector<std::uint8_t> DeflatedTiff(const QString& path, std::uint32_t width, std::uint32_t height) {
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (tiff == nullptr)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<std::uint8_t> strip(std::size_t{width} * height * 3);
+    for (std::size_t i = 0; i < strip.size(); ++i)
+        strip[i] = static_cast<std::uint8_t>(i / 3 % width * 255 / width);
+    const bool written = TIFFWriteEncodedStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())) > 0;
+    TIFFClose(tiff);
+    return written ? ReadAll(path) : std::vector<std::uint8_t>{};
+}
+
 TEST(TiffDecoder, ClaimsBeyondTheStripsOrTheBudgetTakeNoMemory) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -186,6 +207,14 @@ TEST(TiffDecoder, ClaimsBeyondTheStripsOrTheBudgetTakeNoMemory) {
     EXPECT_FALSE(DecodeTiff(whole, kPlenty, counting).isNull());
     EXPECT_EQ(allocations, 1);
     EXPECT_TRUE(DecodeTiff(whole, 100 * 40 * 4 - 1, counting).isNull());
+    // libtiff decodes a compressed strip whole into a buffer of its own,
+    // here 3 MB beside the picture's 4 MB: both count in the budget.
+    const std::vector<std::uint8_t> deflated = DeflatedTiff(dir.filePath(QStringLiteral("deflated.tif")), 1000, 1000);
+    ASSERT_FALSE(deflated.empty());
+    constexpr std::int64_t kPicture = 1000 * 1000 * 4, kStrip = 1000 * 1000 * 3;
+    EXPECT_FALSE(DecodeTiff(deflated, kPicture + kStrip + (1 << 20), counting).isNull());
+    EXPECT_EQ(allocations, 2);
+    EXPECT_TRUE(DecodeTiff(deflated, kPicture + kStrip - 1, counting).isNull());
     // Half a strip (libtiff takes a strip of a single-strip file for as
     // long as the picture needs, so it would run past the file's end), and
     // 30000 x 30000 pixels from 300 bytes.
@@ -194,7 +223,7 @@ TEST(TiffDecoder, ClaimsBeyondTheStripsOrTheBudgetTakeNoMemory) {
     EXPECT_TRUE(DecodeTiff(ClaimingTiff(dir.filePath(QStringLiteral("claim.tif")), 30000, 30000, 300),
                            std::numeric_limits<std::int64_t>::max(), counting)
                     .isNull());
-    EXPECT_EQ(allocations, 1);
+    EXPECT_EQ(allocations, 2);
 }
 
 }  // namespace
