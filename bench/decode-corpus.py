@@ -9,15 +9,25 @@ PNG files of every colour type, bit depth, tRNS chunk and interlace,
 written here sample by sample; BMP files of every depth, RLE4 and RLE8 (some
 streams leaving pixels out: an early end, a delta jump, runs past a row's
 end), OS/2 (one with a short palette of 3-byte entries) and bit-field
-headers; TIFF files in strips and tiles, chunky and planar, 1
+headers, and OS/2 2.x headers of 16, 24, 40 and 64 bytes (palette, run
+lengths and 24 bits); TIFF files in strips and tiles, chunky and planar, 1
 to 16 bits a sample, grey, palette, RGB, CMYK, CIELab, with alpha and
-in every compression ImageMagick writes; JPEG files baseline, progressive,
-grey and CMYK; GIF files. Each file is decoded by the program (the
-`resize` command of VESPERA_BENCH at the file's own size in mode 0, which
-copies the pixels) and by ImageMagick's `convert` (its first frame laid
-over white, 8 bits a sample), and the line for each file says whether the
-program decoded it and the PSNR between the two. The last lines count the
-files decoded, refused, and decoded below 35 dB.
+in every compression ImageMagick writes, alpha of every kind written here
+sample by sample (grey and alpha of 8 and 16 bits, associated and
+unassociated; palette and alpha; RGB and alpha, associated and
+unassociated; RGB with a fourth sample that no ExtraSamples tag names),
+IEEE floating-point samples of 16, 32 and 64 bits from 0 to 1, and damaged
+G3 and G4 fax files (a code word broken in the middle of the strip); JPEG
+files baseline, progressive, grey and CMYK; GIF files. Each file is decoded
+by the program (the `resize` command of VESPERA_BENCH at the file's own
+size in mode 0, which copies the pixels) and by ImageMagick's `convert`
+(its first frame laid over white, 8 bits a sample), and the line for each
+file says whether the program decoded it and the PSNR between the two. An
+OS/2 2.x file is compared with ImageMagick's reading of the same picture
+with a Windows header (ImageMagick reads the short headers' fields from the
+palette). A damaged file has no reference: the right outcome is a refusal.
+The last lines count the files decoded, refused, decoded below 35 dB, and
+damaged files decoded.
 
 Needs ImageMagick's convert and identify and Python 3 (no other modules).
 """
@@ -207,6 +217,199 @@ def write_os2_short_palette_bmp(path):
         f.write(bmp_file(8, 0, palette, body, os2=True))
 
 
+# Files whose reference is another file's reading, and damaged files, which
+# must be refused.
+REFERENCES = {}
+DAMAGED = set()
+
+
+def os2v2_info_header(size, bits, compression, image_bytes, colours):
+    """An OS/2 2.x info header cut to `size` bytes (16 to 64): Windows' 40
+    bytes, then units, reserved, recording, rendering, two sizes, colour
+    encoding and identifier (values that change nothing in the pixels)."""
+    full = struct.pack("<IiiHHIIiiIIHHHHIIII", size, WIDTH, HEIGHT, 1, bits, compression, image_bytes, 2835, 2835,
+                       colours, 0, 0, 0, 0, 3, 10, 20, 0, 0xC0FFEE)
+    return full[:size]
+
+
+def write_os2v2_bmps(folder):
+    """The same pictures after OS/2 2.x info headers of several lengths and
+    after a Windows one: 8-bit uncompressed, RLE8, 4-bit, 24-bit."""
+    def picture(bits, compression):
+        if bits == 24:
+            stride = (WIDTH * 3 + 3) // 4 * 4
+            body = bytearray()
+            for y in range(HEIGHT):
+                row = bytearray()
+                for x in range(WIDTH):
+                    row += bytes((x * 4 % 256, y * 6 % 256, (x * y) % 256))
+                body += row + bytes(stride - len(row))
+            return [], bytes(body)
+        palette = rle_palette(bits)
+        if compression:
+            body = bytearray()
+            for y in range(HEIGHT):
+                body += rle_runs(bits, y, 0, WIDTH) + b"\0\0"
+            return palette, bytes(body + b"\0\1")
+        stride = (WIDTH * bits + 31) // 32 * 4
+        body = bytearray()
+        for y in range(HEIGHT):
+            row = bytearray(stride)
+            for x in range(WIDTH):
+                bit = x * bits
+                row[bit // 8] |= rle_index(x, y, bits) << (8 - bits - bit % 8)
+            body += row
+        return palette, bytes(body)
+
+    kinds = [("pal8", 8, 0, (16, 24, 40, 64)), ("rle8", 8, 1, (24, 64)), ("pal4", 4, 0, (16, 64)),
+             ("rgb24", 24, 0, (16, 64))]
+    for kind, bits, compression, sizes in kinds:
+        palette, body = picture(bits, compression)
+        windows = "bmp_os2v2_%s_windows.bmp" % kind
+        with open(os.path.join(folder, windows), "wb") as f:
+            f.write(bmp_file(bits, compression, palette, body))
+        entries = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
+        for size in sizes:
+            info = os2v2_info_header(size, bits, compression, len(body), len(palette))
+            offset = 14 + len(info) + len(entries)
+            name = "bmp_os2v2_%s_%d.bmp" % (kind, size)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(struct.pack("<2sIHHI", b"BM", offset + len(body), 0, 0, offset) + info + entries + body)
+            REFERENCES[name] = windows
+
+
+# --- TIFFs sample by sample: alpha of every kind, floating point -----------
+
+def tiff_file(bits, photometric, samples, data, extra=None, sample_format=1, colormap=None):
+    """A little-endian TIFF of one uncompressed strip: `samples` samples of
+    `bits` bits a pixel, chunky, `data` the strip's bytes; `extra` the
+    ExtraSamples values (None: no such tag)."""
+    entries = [(256, 4, [WIDTH]), (257, 4, [HEIGHT]), (258, 3, [bits] * samples), (259, 3, [1]),
+               (262, 3, [photometric]), (273, 4, [0]), (277, 3, [samples]), (278, 4, [HEIGHT]),
+               (279, 4, [len(data)]), (282, 5, [72, 1]), (283, 5, [72, 1]), (284, 3, [1]), (296, 3, [2])]
+    if colormap is not None:
+        entries.append((320, 3, colormap))
+    if extra is not None:
+        entries.append((338, 3, extra))
+    if sample_format != 1:
+        entries.append((339, 3, [sample_format] * samples))
+    entries.sort()
+    data_at = 8
+    ifd_at = data_at + len(data) + len(data) % 2
+    values_at = ifd_at + 2 + 12 * len(entries) + 4
+    ifd, values = bytearray(struct.pack("<H", len(entries))), bytearray()
+    for tag, kind, items in entries:
+        if tag == 273:
+            items = [data_at]
+        packed = b"".join(struct.pack("<H" if kind == 3 else "<I", v) for v in items)
+        count = len(items) // 2 if kind == 5 else len(items)
+        if len(packed) <= 4:
+            ifd += struct.pack("<HHI", tag, kind, count) + packed + bytes(4 - len(packed))
+        else:
+            ifd += struct.pack("<HHII", tag, kind, count, values_at + len(values))
+            values += packed + bytes(len(packed) % 2)
+    ifd += struct.pack("<I", 0)
+    return b"II*\0" + struct.pack("<I", ifd_at) + data + bytes(len(data) % 2) + bytes(ifd) + bytes(values)
+
+
+def alpha_at(x, y, depth):
+    """From clear on the left to opaque on the right, with clear and opaque
+    columns at the edges."""
+    top = (1 << depth) - 1
+    return min(top, max(0, (x - 4) * top // (WIDTH - 9)))
+
+
+def colour_samples(x, y, channels, depth):
+    return [sample(x, y, c, depth) for c in range(channels)]
+
+
+def pack_samples(values, depth):
+    return b"".join(struct.pack("<H", v) if depth == 16 else bytes((v,)) for v in values)
+
+
+def write_alpha_tiffs(folder):
+    """Grey and alpha, palette and alpha, RGB and alpha; associated alpha
+    has its colours multiplied by it, as the ExtraSamples value 1 says."""
+    kinds = [("grey_alpha8_unassociated", 1, 1, 8, [2]), ("grey_alpha8_associated", 1, 1, 8, [1]),
+             ("grey_alpha16_unassociated", 1, 1, 16, [2]), ("grey_alpha16_associated", 1, 1, 16, [1]),
+             ("rgba8_unassociated", 2, 3, 8, [2]), ("rgba8_associated", 2, 3, 8, [1]),
+             ("rgba16_associated", 2, 3, 16, [1]), ("rgb_four_samples_untagged", 2, 3, 8, None)]
+    for name, photometric, channels, depth, extra in kinds:
+        top = (1 << depth) - 1
+        data = bytearray()
+        for y in range(HEIGHT):
+            for x in range(WIDTH):
+                a = alpha_at(x, y, depth)
+                colour = colour_samples(x, y, channels, depth)
+                if extra == [1]:
+                    colour = [(c * a + top // 2) // top for c in colour]
+                data += pack_samples(colour + [a], depth)
+        with open(os.path.join(folder, "tif_alpha_%s.tif" % name), "wb") as f:
+            f.write(tiff_file(depth, photometric, channels + 1, bytes(data), extra))
+    # Palette indices and unassociated alpha.
+    colormap = [(i * 37 % 256) * 257 for i in range(256)] + [(i * 91 % 256) * 257 for i in range(256)] + \
+               [(255 - i * 13 % 256) * 257 for i in range(256)]
+    data = bytearray()
+    for y in range(HEIGHT):
+        for x in range(WIDTH):
+            data += bytes((sample(x, y, 0, 8), alpha_at(x, y, 8)))
+    with open(os.path.join(folder, "tif_alpha_palette8_unassociated.tif"), "wb") as f:
+        f.write(tiff_file(8, 3, 2, bytes(data), [2], colormap=colormap))
+
+
+def write_float_tiffs(folder):
+    """IEEE floating-point samples of 16, 32 and 64 bits from 0 to 1, RGB
+    and grey."""
+    formats = {16: "<e", 32: "<f", 64: "<d"}
+    for depth, channels, photometric in ((16, 3, 2), (32, 3, 2), (64, 3, 2), (32, 1, 1)):
+        data = bytearray()
+        for y in range(HEIGHT):
+            for x in range(WIDTH):
+                for v in colour_samples(x, y, channels, 8):
+                    data += struct.pack(formats[depth], v / 255.0)
+        name = "tif_float%d_%s.tif" % (depth, "rgb" if channels == 3 else "grey")
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(tiff_file(depth, photometric, channels, bytes(data), sample_format=3))
+
+
+def strips_of(tiff):
+    """The (offset, length) of each strip of a little- or big-endian TIFF's
+    first directory."""
+    order = "<" if tiff[:2] == b"II" else ">"
+    ifd = struct.unpack(order + "I", tiff[4:8])[0]
+    count = struct.unpack(order + "H", tiff[ifd:ifd + 2])[0]
+    fields = {}
+    for i in range(count):
+        tag, kind, n, value = struct.unpack(order + "HHII", tiff[ifd + 2 + 12 * i:ifd + 14 + 12 * i])
+        size = 2 if kind == 3 else 4
+        if n * size <= 4:
+            raw = tiff[ifd + 10 + 12 * i:ifd + 10 + 12 * i + n * size]
+        else:
+            raw = tiff[value:value + n * size]
+        fields[tag] = list(struct.unpack(order + ("H" if kind == 3 else "I") * n, raw))
+    return list(zip(fields[273], fields[279]))
+
+
+def write_damaged_fax_tiffs(folder):
+    """ImageMagick's G3 and G4 files with the byte in the middle of the first
+    strip's codes set to 01: seven zero bits and a one, where libtiff's
+    decoder meets a bad code word ("Bad code word at line 26"), which
+    ImageMagick and libtiff's own tools report as an error."""
+    for kind in ("g3", "g4"):
+        source = os.path.join(folder, "tif_bilevel_%s.tif" % kind)
+        if not os.path.exists(source):
+            continue
+        with open(source, "rb") as f:
+            tiff = bytearray(f.read())
+        offset, length = strips_of(bytes(tiff))[0]
+        middle = offset + length // 2
+        tiff[middle] = 0x01
+        name = "tif_bilevel_%s_damaged.tif" % kind
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(tiff)
+        DAMAGED.add(name)
+
+
 # --- Files ImageMagick writes ----------------------------------------------
 
 def convert(arguments):
@@ -323,22 +526,37 @@ def psnr(a, b):
     return 10.0 * math.log10(255.0 * 255.0 * len(a[2]) / squares)
 
 
+def reference_of(path, work):
+    """ImageMagick's reading of `path` laid over white as a PPM, or None."""
+    reference = os.path.join(work, "reference.ppm")
+    if not convert([path + "[0]", "-background", "white", "-alpha", "remove", "-alpha", "off", "-colorspace",
+                    "sRGB", "-depth", "8", "PPM:" + reference]):
+        return None
+    return read_ppm(reference)
+
+
 def measure(bench, folder):
     work = os.path.join(folder, "out")
     os.makedirs(work, exist_ok=True)
-    decoded = refused = below = 0
+    decoded = refused = below = damaged_decoded = 0
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
         if not os.path.isfile(path) or name.startswith("source"):
             continue
-        size = subprocess.run(["identify", "-format", "%w %h", path + "[0]"], capture_output=True, text=True)
-        if size.returncode != 0:
-            continue  # not a picture ImageMagick reads: no reference
-        width, height = size.stdout.split()
-        reference = os.path.join(work, "reference.ppm")
-        if not convert([path + "[0]", "-background", "white", "-alpha", "remove", "-alpha", "off", "-colorspace",
-                        "sRGB", "-depth", "8", "PPM:" + reference]):
-            continue
+        damaged = name in DAMAGED
+        reference_path = os.path.join(folder, REFERENCES.get(name, name))
+        size = subprocess.run(["identify", "-format", "%w %h", reference_path + "[0]"], capture_output=True,
+                              text=True)
+        if damaged:
+            width, height = str(WIDTH), str(HEIGHT)  # no reference: the file must be refused
+            reference = None
+        else:
+            if size.returncode != 0:
+                continue  # not a picture ImageMagick reads: no reference
+            width, height = size.stdout.split()
+            reference = reference_of(reference_path, work)
+            if reference is None:
+                continue
         ours = os.path.join(work, "ours.ppm")
         if os.path.exists(ours):
             os.remove(ours)
@@ -346,14 +564,19 @@ def measure(bench, folder):
                              stderr=subprocess.DEVNULL)
         if run.returncode != 0 or not os.path.exists(ours):
             refused += 1
-            print("%-34s refused" % name)
+            print("%-42s refused%s" % (name, "  (damaged: right)" if damaged else ""))
             continue
         decoded += 1
-        db = psnr(read_ppm(ours), read_ppm(reference))
+        if damaged:
+            damaged_decoded += 1
+            print("%-42s decoded  damaged: should be refused" % name)
+            continue
+        db = psnr(read_ppm(ours), reference)
         if db < THRESHOLD_DB:
             below += 1
-        print("%-34s decoded %6.2f dB%s" % (name, db, "  below %g dB" % THRESHOLD_DB if db < THRESHOLD_DB else ""))
-    print("files=%d decoded=%d refused=%d below_%gdB=%d" % (decoded + refused, decoded, refused, THRESHOLD_DB, below))
+        print("%-42s decoded %6.2f dB%s" % (name, db, "  below %g dB" % THRESHOLD_DB if db < THRESHOLD_DB else ""))
+    print("files=%d decoded=%d refused=%d below_%gdB=%d damaged_decoded=%d" %
+          (decoded + refused, decoded, refused, THRESHOLD_DB, below, damaged_decoded))
 
 
 def main():
@@ -366,7 +589,11 @@ def main():
     write_rle4_bmp(os.path.join(folder, "bmp_rle4.bmp"))
     write_rle_bmps(folder)
     write_os2_short_palette_bmp(os.path.join(folder, "bmp_os2_pal8_short.bmp"))
+    write_os2v2_bmps(folder)
+    write_alpha_tiffs(folder)
+    write_float_tiffs(folder)
     make_with_imagemagick(folder)
+    write_damaged_fax_tiffs(folder)
     print("corpus: %s" % folder)
     measure(bench, folder)
 

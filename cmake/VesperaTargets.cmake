@@ -57,7 +57,9 @@ endif()
 
 # A libFuzzer target, built only in the fuzz preset. It is also registered
 # with CTest as a bounded run: at most RUNS inputs (default 200000) and at
-# most MAX_TIME seconds (default 120). SEEDS names a folder of seed inputs,
+# most MAX_TIME seconds (default 120), within 1024 MB of resident memory
+# (which also bounds any one allocation), so that an input making a parser
+# allocate what a file merely declares fails the run. SEEDS names a folder of seed inputs,
 # read but never written; new inputs go to a corpus folder in the build tree.
 # SEED_TARGET names the target that writes SEEDS (vespera_fuzz_seeds).
 #   vespera_fuzz_target(NAME name SOURCES ... LIBS ... [RUNS n] [MAX_TIME s] [SEEDS dir] [SEED_TARGET t])
@@ -86,7 +88,8 @@ function(vespera_fuzz_target)
   if(F_SEED_TARGET)
     add_dependencies(${F_NAME} ${F_SEED_TARGET})
   endif()
-  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -max_total_time=${F_MAX_TIME} -seed=1 ${corpus_args})
+  add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -max_total_time=${F_MAX_TIME} -rss_limit_mb=1024 -seed=1
+           ${corpus_args})
   math(EXPR timeout "${F_MAX_TIME} + 120")
   set_tests_properties(${F_NAME} PROPERTIES LABELS "fuzz" TIMEOUT ${timeout})
 endfunction()

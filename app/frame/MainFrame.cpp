@@ -9,6 +9,7 @@
 #include "app/frame/IconZoomAnimation.h"
 #include "app/frame/MyToolBar.h"
 #include "app/frame/QVVesperaApp.h"
+#include "app/frame/ViewPane.h"
 #include "app/panel/PanelDocumentAdapter.h"
 #include "app/panel/ResizeDlgBar.h"
 #include "batch/basket/BasketIds.h"
@@ -181,8 +182,20 @@ bool CMainFrame::OnCreateClient(const CreateContext& context) {
             return pane;
         };
     }
+    // The upper pane holds the preview, and the Browse window in its place.
+    const QV_SplitterWnd::PaneFactory viewPane = [this, view = context.view](QWidget* parent) -> QWidget* {
+        auto* pane = new ViewPane(parent);
+        QWidget* made = view ? view(pane) : nullptr;
+        if (made == nullptr) {
+            delete pane;
+            return nullptr;
+        }
+        pane->SetView(made);
+        m_pViewPane = pane;
+        return pane;
+    };
     auto* splitter = new QV_SplitterWnd(0);
-    if (!splitter->CreateWithViews(this, context.view, basketView, false, AFX_IDW_PANE_FIRST)) {
+    if (!splitter->CreateWithViews(this, viewPane, basketView, false, AFX_IDW_PANE_FIRST)) {
         delete splitter;
         return false;
     }
@@ -464,34 +477,31 @@ void CMainFrame::OnBatchMode() {
 
 void CMainFrame::OnBrowse() {
     if (m_pBrowseWnd == nullptr) {
-        // Opening: the panel and the preview give way to the Browse window.
+        if (!m_pViewPane)
+            return;
+        // Opening: the panel gives way, and the Browse window takes the
+        // preview's place in its pane.
         m_bPanelWasVisible = m_wndResizeBar != nullptr && m_wndResizeBar->isVisible();
         if (m_bPanelWasVisible)
             m_wndResizeBar->hide();
-        m_pViewPane = GetViewPane();
-        if (m_pViewPane == nullptr)
-            return;
         auto* browse = new CBrowseWnd(m_app, m_app.Profile(), m_pPort, m_pViewPane);
         browse->setGeometry(m_pViewPane->rect());
         m_pBrowseWnd = browse;
         browse->Create();
-        browse->show();
-        browse->raise();
-        m_pViewPane->installEventFilter(this);
+        m_pViewPane->Cover(browse);
         browse->setFocus();
         SetBrowseToolbar();
     } else {
         CBrowseWnd* browse = m_pBrowseWnd;
         m_pBrowseWnd = nullptr;
-        if (m_pViewPane)
-            m_pViewPane->removeEventFilter(this);
         delete browse;
         SetBatchToolbar();
         if (m_bPanelWasVisible && m_wndResizeBar != nullptr)
             m_wndResizeBar->show();
         UpdateResizePanel(m_app.GetDocument());
+        // The preview comes back as it was, with the focus.
         if (m_pViewPane) {
-            m_pViewPane->update();
+            m_pViewPane->Uncover();
             m_pViewPane->setFocus();
         }
     }
@@ -505,8 +515,6 @@ void CMainFrame::FitBrowseWindow() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pViewPane && event->type() == QEvent::Resize)
-        FitBrowseWindow();
     if (watched == m_wndSplitter && event->type() == QEvent::Resize && m_bBasketRowFitsFrame)
         FitBasketRow();
     // A focused field or an open list takes Enter before the accelerators
@@ -763,8 +771,6 @@ void CMainFrame::OnDestroy() {
     // The Browse window keeps its tree selection and pane width while the
     // frame is still whole.
     if (m_pBrowseWnd != nullptr) {
-        if (m_pViewPane)
-            m_pViewPane->removeEventFilter(this);
         delete m_pBrowseWnd;
         m_pBrowseWnd = nullptr;
     }

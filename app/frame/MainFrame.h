@@ -22,6 +22,7 @@
 
 class CBrowseWnd;
 class CThumbsView;
+class ViewPane;
 class CBasketPane;
 class CommandActions;
 class IconZoomAnimation;
@@ -96,12 +97,13 @@ public:
     void OnStartProgress();
     void OnProgress();
     void OnEndProgress();
-    // The Browse window exists (it covers the preview pane).
+    // The Browse window exists (it takes the preview's place in its pane).
     bool IsBrowsing() const { return m_pBrowseWnd != nullptr; }
     CBrowseWnd* BrowseWindow() const { return m_pBrowseWnd; }
-    // Opens the Browse window over the preview pane, or closes it.
+    // Opens the Browse window in the preview's place, or closes it (the
+    // preview comes back as it was).
     void OnBrowse();
-    // Lays the Browse window over the preview pane.
+    // Lays the Browse window over the whole preview pane.
     void FitBrowseWindow();
     // Whether the folder tree may take a drop now: never.
     bool QueryTreeDrop(const QMimeData* data, unsigned keyState, QPoint point) const;
@@ -124,6 +126,8 @@ public:
     void SetBatchToolbar();
     void SetBrowseToolbar();
 
+    // The splitter's upper pane (the preview, or the Browse window in its
+    // place) and its lower one.
     QWidget* GetViewPane() const;
     QWidget* GetBasketView() const;
 
@@ -183,8 +187,9 @@ private:
     // The row-1 pane, also while its row is hidden.
     QPointer<QWidget> m_pBasketView;
     bool m_bPanelWasVisible = false;
-    // The preview pane while the Browse window covers it, and that window.
-    QPointer<QWidget> m_pViewPane;
+    // The preview's pane, and the Browse window while it takes the
+    // preview's place there.
+    QPointer<ViewPane> m_pViewPane;
     CBrowseWnd* m_pBrowseWnd = nullptr;
     QStatusBar* m_wndStatusBar = nullptr;
     CMyToolBar* m_wndToolBar = nullptr;

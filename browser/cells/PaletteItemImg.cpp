@@ -120,14 +120,9 @@ QImage DecodeWhole(QByteArray& bytes, const QSize& wanted) {
     if (type == imaging::ImageFileType::Gif)
         return imaging::DecodeGif(data, wholeBudget);
     // TIFF and colour-mask and palette BMP files through the same readers as the document,
-    // so a file that opens also gets its thumbnail; a TIFF of samples libtiff's
-    // reader does not take (floating point) goes on to Qt's reader below.
-    if (type == imaging::ImageFileType::Tiff) {
-        bool otherSamples = false;
-        QImage image = imaging::DecodeTiff(data, wholeBudget, imaging::AllocateImage, &otherSamples);
-        if (!otherSamples)
-            return image;
-    }
+    // so a file that opens also gets its thumbnail, and one it refuses gets none.
+    if (type == imaging::ImageFileType::Tiff)
+        return imaging::DecodeTiff(data, wholeBudget);
     if (imaging::IsBitfieldsBmp(data))
         return imaging::DecodeBmpBitfields(data, wholeBudget);
     if (imaging::IsIndexedBmp(data))

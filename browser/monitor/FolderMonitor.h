@@ -14,6 +14,12 @@
 //
 // The browser pauses the monitor around its own file operations (SetPaused):
 // the changes they make post nothing.
+//
+// A folder that does not exist yet (a new user's Desktop) is listed empty
+// and awaited: the nearest folder above it that exists is watched, and once
+// the folder is made it is watched and listed as if it had just been set.
+// The log names each folder that cannot be watched once in the process,
+// however often it is set.
 
 #include "platform/commands/PostedCommand.h"
 #include "platform/watch/FolderWatch.h"
@@ -62,7 +68,8 @@ public:
     void SetPaused(bool paused) { paused_.store(paused); }
     bool IsPaused() const { return paused_.load(); }
 
-    // Whether the worker watches a folder now (it stops when the folder goes).
+    // Whether the worker watches the folder now (it stops when the folder
+    // goes; a folder that is only awaited is not watched).
     bool IsWatching() const { return watching_.load(); }
 
     // Tests: the clock of the quiet period (milliseconds from any origin,
@@ -77,10 +84,21 @@ private:
         MonitoredFolder folder;
     };
 
+    // What WatchOrAwait could do for the current folder.
+    enum class Watching { Folder, Awaited, Nothing };
+
     void ThreadProc();
     Requests TakeRequests();
     void OnChange(bool& quiet);
     void OnNewFolder(MonitoredFolder folder);
+    // A change above the awaited folder: it may have been made.
+    void OnAwaitedChange(bool& quiet);
+    // Watches the current folder, or when it does not exist the nearest
+    // folder above it that does.
+    Watching WatchOrAwait();
+    bool WatchesFolder() const { return watch_.IsWatching() && !awaiting_; }
+    // Logs once in the process that the current folder cannot be watched.
+    void ReportUnwatched() const;
     void CheckFolder();
     // Asks for the listing of the current folder, whether it exists or not.
     void ListFolder();
@@ -99,8 +117,8 @@ private:
     platform::FolderWatch watch_;
     MonitoredFolder current_;
     bool firstCheck_ = true;
-    // A folder could not be watched and the log has said so.
-    bool reportedUnwatched_ = false;
+    // The watch is on a folder above the current one, which does not exist.
+    bool awaiting_ = false;
 
     std::thread thread_;
 };

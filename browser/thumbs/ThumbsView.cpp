@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -22,6 +21,7 @@
 
 #include "browser/builder/ThumbUpdate.h"
 #include "browser/tabstops/TabstopNavigator.h"
+#include "browser/thumbs/FocusFrame.h"
 #include "browser/thumbs/ThumbsBrowser.h"
 #include "browser/thumbs/ThumbsIds.h"
 #include "core/settings/AppSettings.h"
@@ -195,18 +195,23 @@ void CThumbsView::paintEvent(QPaintEvent* event) {
                 painter.drawRect(m_pBrowser->RubberBandRect());
             }
         }
-        if (hasFocus())
-            DrawFocusFrame(painter);
+        if (hasFocus()) {
+            // The frame keeps to the band along the edges, the part that the
+            // focus coming and going repaints, so none of it is left behind
+            // over the thumbnails when the focus goes.
+            painter.setClipRegion(FocusFrameRegion(), Qt::IntersectClip);
+            DrawFocusFrame(painter, area);
+        }
     }
     ++m_nPaints;
 }
 
-void CThumbsView::DrawFocusFrame(QPainter& painter) const {
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = viewport()->rect().adjusted(1, 1, -1, -1);
-    option.backgroundColor = BackgroundColor();
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+void CThumbsView::DrawFocusFrame(QPainter& painter, const QRect& area) const {
+    // Shown once the keyboard has moved the focus in this window (Tab), as
+    // the style shows its own focus frames.
+    if (!window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    DrawDottedFocusFrame(painter, viewport()->rect().adjusted(1, 1, -1, -1), area);
 }
 
 QRegion CThumbsView::FocusFrameRegion() const {

@@ -118,9 +118,9 @@ private:
     // The drag started in this view (an internal drag).
     bool IsOwnDrag(const QDropEvent& event) const;
     void FillBackground(QPainter& painter, const QRect& rect) const;
-    // The platform's focus frame along the client's edges while the view has
-    // the keyboard, and the strips it covers.
-    void DrawFocusFrame(QPainter& painter) const;
+    // The dotted focus frame along the client's edges while the view has
+    // the keyboard (the part in `area`), and the strips it covers.
+    void DrawFocusFrame(QPainter& painter, const QRect& area) const;
     QRegion FocusFrameRegion() const;
     void RegisterCommands();
     // A left-button handler of the browser runs while this is above 0.

@@ -296,6 +296,12 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
         return false;
 
     const std::shared_ptr<const imaging::Bitmap> source = m_pSource;
+    // The wait cursor shows, and the window has painted itself, before the
+    // work begins; it stays until the file is written or the save has failed
+    // (encoding and writing a large picture take as long as its resize).
+    WaitCursor wait;
+    if (m_pListener)
+        m_pListener->OnLongWorkStarts();
     std::unique_ptr<imaging::Bitmap> output;
     if (m_settings.m_nWidth == m_nImageWidth && m_settings.m_nHeight == m_nImageHeight) {
         output = source->Clone();
@@ -306,11 +312,6 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
                                           m_settings.m_nInterpolMode, m_settings.m_nCorrectProp == 1,
                                           MimeTypeForPath(LocalPath(path)))))
             return ResizeFailed();
-        // The wait cursor shows, and the window has painted itself, before
-        // the work begins.
-        WaitCursor wait;
-        if (m_pListener)
-            m_pListener->OnLongWorkStarts();
         output = imaging::Bitmap::Create(m_settings.m_nWidth, m_settings.m_nHeight, imaging::PixelFormat24bppRGB);
         // The resize locks a clone: the document's own bitmap stays free for
         // the preview worker.
@@ -321,8 +322,14 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
     }
     if (!output)
         return ResizeFailed();
+    imaging::WriteStop probe;
+    if (m_saveWriteProbe)
+        probe = [this] {
+            m_saveWriteProbe();
+            return false;
+        };
     const bool saved = SaveImageWithEncoder(output.get(), LocalPath(path), 0, source.get(), m_settings.m_nJpegQuality,
-                                            m_settings.m_fDpi);
+                                            m_settings.m_fDpi, nullptr, probe);
     if (saved && !givenPath)
         m_pFileDialog->FileUsed(path);
     return saved;

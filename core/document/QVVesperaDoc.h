@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,6 +108,9 @@ public:
     // Resize and Save is enabled: an image is open and its size or resolution
     // differs from the output's.
     bool CanResizeAndSave() const;
+    // Tests: called at each block while Resize and Save encodes and writes
+    // its file (empty: nothing).
+    void SetSaveWriteProbe(std::function<void()> probe) { m_saveWriteProbe = std::move(probe); }
 
     void UpdateAllViews();
     // UpdateAllViews unless m_bHoldUpdates is set (the resize panel's spin
@@ -166,6 +170,7 @@ private:
     DocumentListener* m_pListener = nullptr;
     DocumentFileDialog* m_pFileDialog = nullptr;
     ImagePrefetch* m_pPrefetch = nullptr;
+    std::function<void()> m_saveWriteProbe;
 
     // UI thread.
     std::shared_ptr<const imaging::Bitmap> m_pSource;

@@ -246,11 +246,9 @@ std::unique_ptr<Bitmap> Bitmap::FromMemory(std::span<const std::uint8_t> data, P
         QImage image;
         if (header && (header->type == ImageFileType::Jpeg || header->type == ImageFileType::Gif)) {
             image = DecodeStrictly(data, header->type, pool, layout);
-        } else if (header && header->type == ImageFileType::Tiff) {
-            bool otherSamples = false;
-            image = DecodeTiff(data, DecodeBudgetNow(), AllocateImage, &otherSamples);
-            if (otherSamples)
-                image = DecodeWithImageReader(data);  // floating-point samples, say
+        } else if (SniffImageFileType(data) == ImageFileType::Tiff) {
+            // Every TIFF through libtiff alone, whether or not its header probes.
+            image = DecodeTiff(data, DecodeBudgetNow());
         } else if (header && header->type == ImageFileType::Png && header->pixelFormat == PixelFormat64bppARGB) {
             // 16-bit samples with alpha or a transparent colour, which Qt's
             // reader garbles when the colour is an RGB one.

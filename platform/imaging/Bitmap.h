@@ -6,8 +6,8 @@
 // EXIF orientation: JPEG, GIF and TIFF files through libjpeg-turbo, giflib
 // and libtiff (JpegDecoder.h, GifDecoder.h, TiffDecoder.h), which refuse
 // damaged data, BMP files laid out by colour masks or of palette indices by
-// our own readers (BmpBitfieldsDecoder.h, BmpIndexedDecoder.h), the others (and TIFF samples libtiff's RGBA
-// reader does not take) with QImageReader. The metadata of JPEG, TIFF and PNG files comes with it
+// our own readers (BmpBitfieldsDecoder.h, BmpIndexedDecoder.h), the others
+// with QImageReader. The metadata of JPEG, TIFF and PNG files comes with it
 // (ExifProperties.h). The pixel format and resolution come from the file's
 // own header (HeaderProbe.h), so a CMYK file reports PixelFormat32bppCMYK
 // although its pixels are held as RGB. Decoded pixels are laid over white

@@ -7,57 +7,33 @@
 #include <optional>
 #include <vector>
 
-#include "platform/imaging/ByteReader.h"
+#include "platform/imaging/BmpHeader.h"
 
 namespace imaging {
 
 namespace {
 
-constexpr std::uint32_t kBiBitfields = 3;
-constexpr std::uint32_t kBiAlphaBitfields = 6;
-// An OS/2 2.x info header, where compression 3 means Huffman 1-D coding.
-constexpr std::uint32_t kOs2InfoSize = 64;
-constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::uint64_t kMasksAt = kFileHeaderSize + 40;
+// The masks an uncompressed picture of each depth is laid out by.
+constexpr std::array<std::uint32_t, 4> kMasks16 = {0x7C00, 0x03E0, 0x001F, 0};
+constexpr std::array<std::uint32_t, 4> kMasks24And32 = {0xFF0000, 0x00FF00, 0x0000FF, 0};
 
-struct BitfieldsLayout {
-    std::uint64_t pixelOffset = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    bool topDown = false;
-    std::uint32_t bits = 0;
-    std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
-    std::uint64_t headerEnd = 0;           // past the info header and the masks
-};
-
-// The headers of a mask-laid-out BMP, or nothing for any other file.
-std::optional<BitfieldsLayout> ReadLayout(std::span<const std::uint8_t> data) {
-    const ByteReader r(data, false);
-    if (data.size() < 2 || data[0] != 'B' || data[1] != 'M')
+// The headers of a BMP this decoder is for, or nothing for any other file:
+// those laid out by masks, and 16, 24 and 32 bits after an OS/2 2.x header,
+// whose masks are their depth's fixed ones (Qt's reader would take a
+// Huffman 1-D one for masks of its own); `masks` is then empty unless the
+// pixels are uncompressed.
+std::optional<BmpHeader> ReadLayout(std::span<const std::uint8_t> data) {
+    std::optional<BmpHeader> header = ReadBmpHeader(data);
+    if (!header)
         return std::nullopt;
-    std::uint32_t pixelOffset = 0, infoSize = 0, w = 0, h = 0, bits = 0, compression = 0;
-    if (!r.U32(10, pixelOffset) || !r.U32(14, infoSize) || infoSize < 40 || infoSize == kOs2InfoSize || !r.U32(18, w) ||
-        !r.U32(22, h) || !r.U16(28, bits) || !r.U32(30, compression))
+    const std::uint32_t bits = header->bits;
+    if (header->compression == BmpCompression::Bitfields || header->compression == BmpCompression::AlphaBitfields)
+        return header;
+    if (header->kind != BmpHeaderKind::Os2v2 || (bits != 16 && bits != 24 && bits != 32))
         return std::nullopt;
-    if (compression != kBiBitfields && compression != kBiAlphaBitfields)
-        return std::nullopt;
-    BitfieldsLayout layout;
-    layout.pixelOffset = pixelOffset;
-    layout.width = static_cast<std::int32_t>(w);
-    const std::int64_t height = static_cast<std::int32_t>(h);
-    layout.topDown = height < 0;
-    layout.height = height < 0 ? -height : height;
-    layout.bits = bits;
-    // The masks follow a 40-byte header or are part of a larger one; the
-    // alpha mask only in a header that holds it or with BI_ALPHABITFIELDS.
-    const bool hasAlphaMask = infoSize >= 56 || compression == kBiAlphaBitfields;
-    const std::size_t masks = hasAlphaMask ? 4 : 3;
-    for (std::size_t i = 0; i < masks; ++i) {
-        if (!r.U32(kMasksAt + 4 * i, layout.masks[i]))
-            return std::nullopt;
-    }
-    layout.headerEnd = std::max<std::uint64_t>(kFileHeaderSize + infoSize, kMasksAt + 4 * masks);
-    return layout;
+    if (header->compression == BmpCompression::Rgb)
+        header->masks = bits == 16 ? kMasks16 : kMasks24And32;
+    return header;
 }
 
 // One colour field of a pixel: where its bits lie and the 8-bit value of
@@ -104,9 +80,9 @@ bool MasksOverlap(const std::array<std::uint32_t, 4>& masks) {
 }
 
 std::uint32_t PixelAt(const std::uint8_t* p, std::uint32_t bytes) {
-    std::uint32_t pixel = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
-    if (bytes == 4)
-        pixel |= std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    std::uint32_t pixel = 0;
+    for (std::uint32_t i = 0; i < bytes; ++i)
+        pixel |= std::uint32_t{p[i]} << (8 * i);
     return pixel;
 }
 
@@ -116,8 +92,12 @@ bool IsBitfieldsBmp(std::span<const std::uint8_t> data) { return ReadLayout(data
 
 QImage DecodeBmpBitfields(std::span<const std::uint8_t> data, std::int64_t memoryBudget,
                           const ImageAllocator& allocate) {
-    const std::optional<BitfieldsLayout> layout = ReadLayout(data);
-    if (!layout || (layout->bits != 16 && layout->bits != 32))
+    const std::optional<BmpHeader> layout = ReadLayout(data);
+    if (!layout || (layout->bits != 16 && layout->bits != 24 && layout->bits != 32))
+        return {};
+    const bool masked =
+        layout->compression == BmpCompression::Bitfields || layout->compression == BmpCompression::AlphaBitfields;
+    if (masked && layout->bits == 24)
         return {};
     const std::int64_t width = layout->width, height = layout->height;
     constexpr std::int64_t kMaxSide = std::numeric_limits<int>::max();
@@ -125,7 +105,7 @@ QImage DecodeBmpBitfields(std::span<const std::uint8_t> data, std::int64_t memor
         return {};
 
     const std::array<std::uint32_t, 4>& masks = layout->masks;
-    const std::uint64_t pixelBits = layout->bits == 32 ? 0xFFFFFFFFu : 0xFFFFu;
+    const std::uint64_t pixelBits = (std::uint64_t{1} << layout->bits) - 1;
     if (MasksOverlap(masks) || (masks[0] | masks[1] | masks[2]) == 0)
         return {};
     std::array<Field, 4> fields;

@@ -7,65 +7,18 @@
 
 #include <QList>
 
-#include "platform/imaging/ByteReader.h"
+#include "platform/imaging/BmpHeader.h"
 
 namespace imaging {
 
 namespace {
 
-constexpr std::uint32_t kBiRgb = 0;
-constexpr std::uint32_t kBiRle8 = 1;
-constexpr std::uint32_t kBiRle4 = 2;
-constexpr std::uint64_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;  // OS/2 1.x
-constexpr std::uint32_t kInfoHeaderSize = 40;
-
-struct IndexedLayout {
-    std::uint64_t pixelOffset = 0;
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    bool topDown = false;
-    std::uint32_t bits = 0;
-    std::uint32_t compression = kBiRgb;
-    std::uint64_t paletteAt = 0;
-    std::uint32_t entryBytes = 4;
-    std::uint32_t coloursUsed = 0;  // 0: the header names no count
-};
-
 // The headers of a palette BMP, or nothing for any other file.
-std::optional<IndexedLayout> ReadLayout(std::span<const std::uint8_t> data) {
-    const ByteReader r(data, false);
-    if (data.size() < 2 || data[0] != 'B' || data[1] != 'M')
+std::optional<BmpHeader> ReadLayout(std::span<const std::uint8_t> data) {
+    std::optional<BmpHeader> header = ReadBmpHeader(data);
+    if (!header || (header->bits != 1 && header->bits != 4 && header->bits != 8))
         return std::nullopt;
-    std::uint32_t pixelOffset = 0, infoSize = 0, w = 0, h = 0, bits = 0;
-    if (!r.U32(10, pixelOffset) || !r.U32(14, infoSize))
-        return std::nullopt;
-    IndexedLayout layout;
-    layout.pixelOffset = pixelOffset;
-    if (infoSize == kCoreHeaderSize) {
-        // Unsigned 16-bit sides, no compression, no colour count and
-        // palette entries of three bytes.
-        if (!r.U16(18, w) || !r.U16(20, h) || !r.U16(24, bits))
-            return std::nullopt;
-        layout.width = w;
-        layout.height = h;
-        layout.entryBytes = 3;
-    } else if (infoSize >= kInfoHeaderSize) {
-        if (!r.U32(18, w) || !r.U32(22, h) || !r.U16(28, bits) || !r.U32(30, layout.compression) ||
-            !r.U32(46, layout.coloursUsed))
-            return std::nullopt;
-        layout.width = static_cast<std::int32_t>(w);
-        const std::int64_t height = static_cast<std::int32_t>(h);
-        layout.topDown = height < 0;
-        layout.height = height < 0 ? -height : height;
-    } else {
-        return std::nullopt;
-    }
-    if (bits != 1 && bits != 4 && bits != 8)
-        return std::nullopt;
-    layout.bits = bits;
-    layout.paletteAt = kFileHeaderSize + infoSize;
-    return layout;
+    return header;
 }
 
 // The rows of the picture in the file's order (bottom-up unless the header
@@ -171,7 +124,7 @@ bool DecodeRunLengths(std::span<const std::uint8_t> data, std::uint64_t at, bool
 
 // The file's palette as a colour table, made long enough for the largest
 // index in the picture with opaque black.
-QList<QRgb> ColourTable(std::span<const std::uint8_t> data, const IndexedLayout& layout, std::uint32_t colours,
+QList<QRgb> ColourTable(std::span<const std::uint8_t> data, const BmpHeader& layout, std::uint32_t colours,
                         const QImage& image) {
     int largest = 0;
     if (colours < (1u << layout.bits))
@@ -181,7 +134,7 @@ QList<QRgb> ColourTable(std::span<const std::uint8_t> data, const IndexedLayout&
         }
     QList<QRgb> table(std::max<qsizetype>(colours, largest + 1), qRgb(0, 0, 0));
     for (std::uint32_t i = 0; i < colours; ++i) {
-        const std::uint8_t* entry = data.data() + layout.paletteAt + std::uint64_t{i} * layout.entryBytes;
+        const std::uint8_t* entry = data.data() + layout.paletteAt + std::uint64_t{i} * layout.paletteEntryBytes;
         table[i] = qRgb(entry[2], entry[1], entry[0]);
     }
     return table;
@@ -192,12 +145,13 @@ QList<QRgb> ColourTable(std::span<const std::uint8_t> data, const IndexedLayout&
 bool IsIndexedBmp(std::span<const std::uint8_t> data) { return ReadLayout(data).has_value(); }
 
 QImage DecodeBmpIndexed(std::span<const std::uint8_t> data, std::int64_t memoryBudget, const ImageAllocator& allocate) {
-    const std::optional<IndexedLayout> layout = ReadLayout(data);
+    const std::optional<BmpHeader> layout = ReadLayout(data);
     if (!layout)
         return {};
-    const bool rle8 = layout->compression == kBiRle8 && layout->bits == 8;
-    const bool rle4 = layout->compression == kBiRle4 && layout->bits == 4;
-    if (layout->compression != kBiRgb && !rle8 && !rle4)
+    const bool uncompressed = layout->compression == BmpCompression::Rgb;
+    const bool rle8 = layout->compression == BmpCompression::Rle8 && layout->bits == 8;
+    const bool rle4 = layout->compression == BmpCompression::Rle4 && layout->bits == 4;
+    if (!uncompressed && !rle8 && !rle4)
         return {};
     const std::int64_t width = layout->width, height = layout->height;
     constexpr std::int64_t kMaxSide = std::numeric_limits<int>::max();
@@ -211,7 +165,7 @@ QImage DecodeBmpIndexed(std::span<const std::uint8_t> data, std::int64_t memoryB
     std::uint64_t colours = layout->coloursUsed == 0 ? most : std::min(layout->coloursUsed, most);
     if (layout->pixelOffset < layout->paletteAt || layout->pixelOffset > data.size())
         return {};
-    colours = std::min(colours, (layout->pixelOffset - layout->paletteAt) / layout->entryBytes);
+    colours = std::min(colours, (layout->pixelOffset - layout->paletteAt) / layout->paletteEntryBytes);
     if (colours == 0)
         return {};
 
@@ -222,9 +176,8 @@ QImage DecodeBmpIndexed(std::span<const std::uint8_t> data, std::int64_t memoryB
     // allocator gave it.
     std::memset(image.bits(), 0, static_cast<std::size_t>(image.sizeInBytes()));
     FileRows rows(image, layout->topDown);
-    const bool decoded = layout->compression == kBiRgb
-                             ? DecodeUncompressed(data, layout->pixelOffset, layout->bits, rows)
-                             : DecodeRunLengths(data, layout->pixelOffset, rle4, rows);
+    const bool decoded = uncompressed ? DecodeUncompressed(data, layout->pixelOffset, layout->bits, rows)
+                                      : DecodeRunLengths(data, layout->pixelOffset, rle4, rows);
     if (!decoded)
         return {};
     image.setColorTable(ColourTable(data, *layout, static_cast<std::uint32_t>(colours), image));

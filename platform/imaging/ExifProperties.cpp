@@ -227,6 +227,41 @@ std::uint32_t Ifd1TagOfThumbnailId(std::uint32_t id) {
 
 namespace {
 
+// The XMP packet as the file holds it. Exiv2's non-const xmpPacket()
+// serialises its parsed model of the packet again (its own toolkit name,
+// order and padding, values normalised), so the packet is taken from what
+// was read: a JPEG's or PNG's packet as Exiv2 keeps it from the file, else
+// the bytes of the XMLPacket tag of IFD0 (a TIFF's), which Exiv2 keeps among
+// the EXIF data. Bytes before the first '<' and NULs after the packet frame
+// a tag's value; they are not the packet's.
+std::string XmpPacketAsHeld(const Exiv2::Image& image) {
+    std::string packet = image.xmpPacket();
+    if (packet.empty()) {
+        const Exiv2::ExifData& exif = image.exifData();
+        const auto tag = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+        if (tag != exif.end() && tag->size() > 0) {
+            packet.resize(static_cast<std::size_t>(tag->size()));
+            tag->copy(reinterpret_cast<Exiv2::byte*>(packet.data()), Exiv2::littleEndian);
+        }
+    }
+    const std::size_t start = packet.find('<');
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = packet.find_last_not_of('\0') + 1;
+    return packet.substr(start, end - start);
+}
+
+// Whether Exiv2's XMP toolkit parses the packet: one it refuses, Exiv2
+// refuses to write, and with it the rest of the file's metadata.
+bool XmpToolkitTakes(const std::string& packet) {
+    try {
+        Exiv2::XmpData parsed;
+        return Exiv2::XmpParser::decode(parsed, packet) == 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Reads the metadata of a JPEG, TIFF or PNG file; Exiv2 throws for
 // malformed metadata.
 void ReadMetadataOf(std::span<const std::uint8_t> file, ImageMetadata& metadata) {
@@ -257,10 +292,14 @@ void ReadMetadataOf(std::span<const std::uint8_t> file, ImageMetadata& metadata)
     if (data.size_ > 0 && data.pData_)
         items.push_back(BlockItem(PropertyTagThumbnailData, PropertyTypeByte, data.pData_, data.size_));
 
-    const std::string& xmp = image->xmpPacket();
-    if (!xmp.empty())
-        items.push_back(BlockItem(PropertyTagXmpPacket, PropertyTypeByte,
-                                  reinterpret_cast<const std::uint8_t*>(xmp.data()), xmp.size()));
+    if (const std::string xmp = XmpPacketAsHeld(*image); !xmp.empty()) {
+        // Exiv2 has parsed the packet already when it holds properties.
+        if (!image->xmpData().empty() || XmpToolkitTakes(xmp))
+            items.push_back(BlockItem(PropertyTagXmpPacket, PropertyTypeByte,
+                                      reinterpret_cast<const std::uint8_t*>(xmp.data()), xmp.size()));
+        else
+            qCWarning(lcImaging) << "XMP packet of the source left out: it is malformed";
+    }
     if (!image->iptcData().empty()) {
         const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image->iptcData());
         if (iptc.size_ > 0)
@@ -575,6 +614,7 @@ std::vector<std::uint8_t> WriteOnce(const std::vector<std::uint8_t>& file, Image
         } else {
             image->setXmpPacket(packet);
         }
+        // The packet as given, not Exiv2's serialisation of what it parsed.
         image->writeXmpFromPacket(true);
     }
     if (icc && type != ImageFileType::Png) {

@@ -7,10 +7,12 @@
 // in its own directory), the byte order of the EXIF block, the thumbnail IFD's tags
 // as the 0x50xx thumbnail ids and its bytes as PropertyTagThumbnailData, and
 // the XMP packet, the IPTC records and the ICC profile as one item each
-// (PropertyItem.h). The maker note's item holds its raw bytes; beside the
-// items comes a model of the maker note: for the makers Exiv2 knows its
-// entries, which the writer lays out anew so that the note's internal
-// offsets stay right wherever it lands.
+// (PropertyItem.h). The XMP packet is the one the file holds, never Exiv2's
+// serialisation of it; one that Exiv2's XMP toolkit cannot parse (and so
+// cannot write) is left out with a warning. The maker note's item holds its
+// raw bytes; beside the items comes a model of the maker note: for the makers
+// Exiv2 knows its entries, which the writer lays out anew so that the note's
+// internal offsets stay right wherever it lands.
 //
 // Writing: the items go into an encoded JPEG, TIFF or PNG file (a PNG's
 // EXIF block goes into its eXIf chunk, without a thumbnail, its profile
@@ -18,14 +20,14 @@
 // profile type iptc" text chunk). Left out are ids that have no
 // place there, the offset tags (Exiv2 recomputes them) and the tags that
 // describe a TIFF's pixel data: they belong to the new image, not the
-// source. Every ASCII value ends in NUL. XMP fields that describe the image
-// follow the new file (its size, the items' resolution and Software) or go
-// (thumbnails, the source's layout). A TIFF's thumbnail is a complete
-// reduced-resolution directory of uncompressed RGB; a JPEG's is JPEG. A
-// maker note Exiv2 does not know is written only when its bytes can be moved
-// without breaking its offsets (ExifBlock.h); otherwise it is left out with
-// a warning on the "vespera.imaging" logging category. So is an ICC profile
-// that does not fit the output's RGB pixels (IccProfile.h).
+// source. Every ASCII value ends in NUL. The XMP packet goes in as it is but
+// for its fields that describe the image, which follow the new file (its
+// size, the items' resolution and Software: XmpPacket.h). A TIFF's thumbnail
+// is a complete reduced-resolution directory of uncompressed RGB; a JPEG's is
+// JPEG. A maker note Exiv2 does not know is written only when its bytes can
+// be moved without breaking its offsets (ExifBlock.h); otherwise it is left
+// out with a warning on the "vespera.imaging" logging category. So is an ICC
+// profile that does not fit the output's RGB pixels (IccProfile.h).
 //
 // Call InitializeImaging() once at start-up, before other threads start; the
 // functions below also make sure of it themselves (once, thread-safely).

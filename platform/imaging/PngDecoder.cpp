@@ -1,7 +1,10 @@
 #include "platform/imaging/PngDecoder.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <png.h>
@@ -83,11 +86,63 @@ bool ReadRowsGuarded(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
+// What is left of the decode's budget: libpng's own blocks and the picture
+// are taken from it.
+class Allowance {
+public:
+    explicit Allowance(std::uint64_t budget) : left_(budget) {}
+
+    bool Take(std::uint64_t bytes) {
+        if (bytes > left_)
+            return false;
+        left_ -= bytes;
+        return true;
+    }
+    void Give(std::uint64_t bytes) { left_ += bytes; }
+
+private:
+    std::uint64_t left_;
+};
+
+// libpng's memory functions. Every block it asks for is taken from the
+// allowance, or refused when it does not fit: a text chunk that declares
+// 2 GB would otherwise be allocated whole before its bytes are found
+// missing (libpng only warns that it exceeds png_set_chunk_malloc_max).
+// libpng skips a text chunk it gets no memory for and fails the decode for
+// anything else. Each block keeps its size in front of it, so that freeing
+// it gives back what it took.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+static_assert(kBlockHeader >= sizeof(png_alloc_size_t));
+
+png_voidp AllocateWithinBudget(png_structp png, png_alloc_size_t size) {
+    auto* allowance = static_cast<Allowance*>(png_get_mem_ptr(png));
+    if (size > std::numeric_limits<std::size_t>::max() - kBlockHeader || !allowance->Take(size + kBlockHeader))
+        return nullptr;
+    auto* block = static_cast<std::uint8_t*>(std::malloc(size + kBlockHeader));
+    if (block == nullptr) {
+        allowance->Give(size + kBlockHeader);
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    return block + kBlockHeader;
+}
+
+void FreeWithinBudget(png_structp png, png_voidp pointer) {
+    if (pointer == nullptr)
+        return;
+    auto* block = static_cast<std::uint8_t*>(pointer) - kBlockHeader;
+    png_alloc_size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<Allowance*>(png_get_mem_ptr(png))->Give(size + kBlockHeader);
+    std::free(block);
+}
+
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    PngReader() {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet);
+    explicit PngReader(Allowance& allowance) {
+        png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, Fail, Quiet, &allowance, AllocateWithinBudget,
+                                       FreeWithinBudget);
         if (png != nullptr)
             info = png_create_info_struct(png);
     }
@@ -101,13 +156,16 @@ struct PngReader {
 QImage DecodePng(std::span<const std::uint8_t> data, std::int64_t memoryBudget, const ImageAllocator& allocate) {
     if (data.empty() || memoryBudget <= 0)
         return {};
-    PngReader reader;
+    // Outlives the reader, whose last blocks go back to it.
+    Allowance allowance(static_cast<std::uint64_t>(memoryBudget));
+    PngReader reader(allowance);
     if (reader.png == nullptr || reader.info == nullptr)
         return {};
     MemoryFile file{data.data(), data.size(), 0};
     png_set_read_fn(reader.png, &file, ReadMemory);
-    // libpng's own allocations (chunks, its row buffers) are held to the
-    // budget too.
+    // libpng's own allocations (chunks, decompressed text, its row buffers)
+    // are held to the budget too, with the picture's: by the allowance, and
+    // by the limit libpng itself puts on what a chunk inflates to.
     png_set_chunk_malloc_max(reader.png, static_cast<png_alloc_size_t>(memoryBudget));
     PngLayout layout;
     if (!ReadHeaderGuarded(reader.png, reader.info, layout))
@@ -118,6 +176,9 @@ QImage DecodePng(std::span<const std::uint8_t> data, std::int64_t memoryBudget, 
         std::int64_t{layout.width} > memoryBudget / pixelBytes / std::int64_t{layout.height})
         return {};
     if (png_get_rowbytes(reader.png, reader.info) != static_cast<png_size_t>(layout.width * pixelBytes))
+        return {};
+    if (!allowance.Take(static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(pixelBytes) *
+                        layout.height))
         return {};
     const QImage::Format format = layout.depth == 16 ? (layout.alpha ? QImage::Format_RGBA64 : QImage::Format_RGBX64)
                                                      : (layout.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -10,8 +10,10 @@
 // samples kept whole. Alpha is straight, as the file stores it.
 //
 // A file that libpng reports damaged (a bad CRC, bad compressed data, too
-// few rows) fails. A picture that needs more than `memoryBudget` bytes is
-// refused before its memory is taken.
+// few rows) fails. The picture and libpng's own memory (chunks, text,
+// row buffers) together get at most `memoryBudget` bytes: a picture that
+// needs more is refused before its memory is taken, and so is any block
+// libpng asks for past it (a text chunk it gets no memory for is skipped).
 //
 // The data is untrusted.
 

@@ -60,9 +60,19 @@ int MapMemory(thandle_t handle, void** base, toff_t* size) {
 
 void UnmapMemory(thandle_t, void*, toff_t) {}
 
-// Errors fail the decode through libtiff's own results; neither they nor
-// warnings are printed.
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// What libtiff reported on one handle. Its handlers are given to each
+// handle as it opens, so decodes on several threads at once each hear only
+// their own; nothing is printed.
+struct Reports {
+    int errors = 0;
+};
+
+int CountError(TIFF*, void* reports, const char*, const char*, va_list) {
+    ++static_cast<Reports*>(reports)->errors;
+    return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct OptionsFree {
     void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
@@ -72,12 +82,13 @@ struct TiffClose {
 };
 using TiffFile = std::unique_ptr<TIFF, TiffClose>;
 
-TiffFile OpenMemory(MemoryFile& file, std::int64_t memoryBudget) {
+// `reports` must outlive the handle.
+TiffFile OpenMemory(MemoryFile& file, std::int64_t memoryBudget, Reports& reports) {
     const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), CountError, &reports);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(memoryBudget));
     return TiffFile(TIFFClientOpenExt("memory", "r", &file, ReadMemory, RefuseWrite, SeekMemory, CloseMemory,
                                       SizeOfMemory, MapMemory, UnmapMemory, options.get()));
@@ -133,26 +144,44 @@ bool SamplesFitCodedBytes(TIFF* tiff, std::uint64_t fileSize, std::uint32_t widt
     return rowBytes * height <= coded * MostBytesPerCodedByte(compression);
 }
 
-bool HasAlphaSample(TIFF* tiff) {
-    std::uint16_t count = 0;
-    std::uint16_t* kinds = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) || kinds == nullptr)
-        return false;
-    return std::any_of(kinds, kinds + count, [](std::uint16_t kind) {
-        return kind == EXTRASAMPLE_ASSOCALPHA || kind == EXTRASAMPLE_UNASSALPHA;
-    });
+// The bytes of the buffer libtiff's RGBA reader decodes each strip or tile
+// into (one a sample of a planar file), or 0 when libtiff cannot tell.
+std::uint64_t RgbaReaderBufferBytes(TIFF* tiff) {
+    std::uint16_t samples = 1, planarConfig = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planarConfig);
+    const std::uint64_t chunk = TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+    const std::uint64_t planes = planarConfig == PLANARCONFIG_SEPARATE ? samples : 1;
+    return chunk > std::numeric_limits<std::uint64_t>::max() / planes ? 0 : chunk * planes;
+}
+
+// Through libtiff's RGBA reader, whose raster is a word a pixel, red in its
+// lowest byte: Qt's RGBA byte order. Its alpha is left out: files with an
+// alpha sample go to TiffSampleColours, and the few left here (YCbCr, signed
+// samples) are taken as opaque.
+QImage DecodeRgba(TIFF* tiff, std::uint32_t width, std::uint32_t height, const ImageAllocator& allocate) {
+    QImage image = allocate(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBX8888);
+    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(width) * 4)
+        return {};
+    // As the file stores its rows: asking for the file's own orientation
+    // turns nothing.
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    auto* raster = reinterpret_cast<std::uint32_t*>(image.bits());
+    if (!TIFFReadRGBAImageOriented(tiff, width, height, raster, orientation, 1))
+        return {};
+    image.convertTo(QImage::Format_RGB32);
+    return image;
 }
 
 }  // namespace
 
-QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget, const ImageAllocator& allocate,
-                  bool* otherSamples) {
-    if (otherSamples != nullptr)
-        *otherSamples = false;
+QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget, const ImageAllocator& allocate) {
     if (data.empty() || memoryBudget <= 0)
         return {};
     MemoryFile file{data};
-    const TiffFile tiff = OpenMemory(file, memoryBudget);
+    Reports reports;
+    const TiffFile tiff = OpenMemory(file, memoryBudget, reports);
     if (!tiff)
         return {};
     std::uint32_t width = 0, height = 0;
@@ -161,37 +190,27 @@ QImage DecodeTiff(std::span<const std::uint8_t> data, std::int64_t memoryBudget,
         return {};
     constexpr std::uint32_t kMaxSide = std::numeric_limits<int>::max();
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
-        std::int64_t{width} > memoryBudget / 4 / std::int64_t{height})
+        std::int64_t{width} > memoryBudget / 4 / std::int64_t{height} ||
+        !SamplesFitCodedBytes(tiff.get(), data.size(), width, height))
         return {};
-    if (TiffNeedsOwnColours(tiff.get())) {
-        if (!SamplesFitCodedBytes(tiff.get(), data.size(), width, height))
-            return {};
-        return DecodeTiffSampleColours(tiff.get(), width, height, memoryBudget, allocate);
-    }
+    const bool ownColours = TiffNeedsOwnColours(tiff.get());
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff.get(), message)) {
-        if (otherSamples != nullptr)
-            *otherSamples = true;
-        return {};
+    if (!ownColours) {
+        const std::uint64_t rasterBytes = std::uint64_t{width} * height * 4;
+        const std::uint64_t bufferBytes = RgbaReaderBufferBytes(tiff.get());
+        if (!TIFFRGBAImageOK(tiff.get(), message) || bufferBytes == 0 ||
+            bufferBytes > static_cast<std::uint64_t>(memoryBudget) - rasterBytes)
+            return {};
     }
-    if (!SamplesFitCodedBytes(tiff.get(), data.size(), width, height))
+    // A tag libtiff ignored while it read the directory (a bad Orientation
+    // value, say) does not refuse the picture; an error while it decodes the
+    // pixels does, whatever libtiff's results say: a fax decoder reports a
+    // bad code word and goes on with the next row.
+    reports.errors = 0;
+    QImage image = ownColours ? DecodeTiffSampleColours(tiff.get(), width, height, memoryBudget, allocate)
+                              : DecodeRgba(tiff.get(), width, height, allocate);
+    if (reports.errors != 0)
         return {};
-
-    // libtiff's raster is a word a pixel, red in its lowest byte: Qt's RGBA
-    // byte order, premultiplied when there is alpha.
-    const bool alpha = HasAlphaSample(tiff.get());
-    QImage image = allocate(static_cast<int>(width), static_cast<int>(height),
-                            alpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
-    if (image.isNull() || image.bytesPerLine() != static_cast<qsizetype>(width) * 4)
-        return {};
-    // As the file stores its rows: asking for the file's own orientation
-    // turns nothing.
-    std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
-    auto* raster = reinterpret_cast<std::uint32_t*>(image.bits());
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, orientation, 1))
-        return {};
-    image.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     return image;
 }
 

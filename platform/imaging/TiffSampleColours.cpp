@@ -13,6 +13,8 @@ namespace {
 struct ColourKind {
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     std::uint16_t bits = 1;
+    int valueBits = 1;  // of the values ReadTiffSamples gives
+    std::uint16_t format = SAMPLEFORMAT_UINT;
     std::uint16_t perPixel = 1;
     int colours = 1;          // samples of colour, before any extra ones
     int alpha = -1;           // the alpha sample's index, if any
@@ -41,34 +43,61 @@ int ColourSamples(std::uint16_t photometric, TIFF* tiff) {
 
 bool IsLab(std::uint16_t photometric) { return photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB; }
 
-// Whether the samples are ones this file converts, with what it needs.
+// The alpha sample: the first extra sample when the file says it is alpha,
+// or the fourth of an RGB picture of four samples that says nothing of its
+// extra one, which other readers take for unassociated alpha too.
+void FindAlpha(TIFF* tiff, ColourKind& kind) {
+    if (kind.perPixel <= kind.colours)
+        return;
+    std::uint16_t count = 0;
+    std::uint16_t* extra = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &extra) || extra == nullptr || count == 0) {
+        if (kind.photometric == PHOTOMETRIC_RGB && kind.perPixel == 4)
+            kind.alpha = kind.colours;
+        return;
+    }
+    if (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA) {
+        kind.alpha = kind.colours;
+        kind.associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    }
+}
+
+// Whether the samples are ones this file converts, with what it needs:
+// - CIELab and ICCLab of 8 or 16 bits;
+// - floating-point samples and unsigned ones of 32 bits, of grey, RGB and
+//   CMYK;
+// - any with an alpha sample, of unsigned integers of 1 to 16 bits: libtiff's
+//   RGBA reader multiplies the unassociated alpha of some kinds in and not
+//   that of others (grey), takes an untagged fourth sample for associated
+//   alpha, and drops a palette picture's;
+// - deep samples of 3 to 15 bits other than 4 and 8, and CMYK of 16.
 bool KindOf(TIFF* tiff, ColourKind& kind) {
     if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &kind.photometric))
         return false;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &kind.bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &kind.perPixel);
-    std::uint16_t format = SAMPLEFORMAT_UINT;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &kind.format);
     kind.colours = ColourSamples(kind.photometric, tiff);
-    if (format != SAMPLEFORMAT_UINT && !(IsLab(kind.photometric) && format == SAMPLEFORMAT_INT))
-        return false;
     if (kind.colours == 0 || kind.perPixel < kind.colours)
         return false;
-    const bool lab = IsLab(kind.photometric) && (kind.bits == 8 || kind.bits == 16);
-    // libtiff's RGBA reader takes CMYK of 8 bits only.
-    const bool deep = !IsLab(kind.photometric) && (kind.photometric != PHOTOMETRIC_PALETTE || kind.perPixel == 1) &&
-                      ((kind.bits >= 3 && kind.bits <= 15 && kind.bits != 4 && kind.bits != 8) ||
-                       (kind.photometric == PHOTOMETRIC_SEPARATED && kind.bits == 16));
-    if (!lab && !deep)
-        return false;
-    std::uint16_t count = 0;
-    std::uint16_t* extra = nullptr;
-    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &extra) && extra != nullptr && count > 0 &&
-        kind.perPixel > kind.colours && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA)) {
-        kind.alpha = kind.colours;
-        kind.associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    FindAlpha(tiff, kind);
+    if (IsLab(kind.photometric)) {
+        kind.valueBits = kind.bits;
+        return (kind.bits == 8 || kind.bits == 16) &&
+               (kind.format == SAMPLEFORMAT_UINT || kind.format == SAMPLEFORMAT_INT);
     }
-    return true;
+    kind.valueBits = TiffSampleValueBits(tiff);
+    if (kind.valueBits == 0)
+        return false;
+    const bool palette = kind.photometric == PHOTOMETRIC_PALETTE;
+    if (kind.format == SAMPLEFORMAT_IEEEFP || kind.bits == 32)
+        return !palette;
+    if (kind.alpha >= 0)
+        return true;
+    // libtiff's RGBA reader takes CMYK of 8 bits only.
+    return (!palette || kind.perPixel == 1) &&
+           ((kind.bits >= 3 && kind.bits <= 15 && kind.bits != 4 && kind.bits != 8) ||
+            (kind.photometric == PHOTOMETRIC_SEPARATED && kind.bits == 16));
 }
 
 // A sample of `bits` bits to 8, rounded to the nearest level.
@@ -132,8 +161,17 @@ struct Palette {
     }
 };
 
-QRgb DeepPixel(const ColourKind& kind, const std::uint16_t* s, const Palette& palette) {
-    auto level = [&](int i) { return To8Bits(s[i], kind.bits); };
+// The 8-bit level of each value of `bits` bits, looked up.
+struct Levels {
+    std::vector<std::uint8_t> of;
+    explicit Levels(int bits) : of(std::size_t{1} << bits) {
+        for (unsigned v = 0; v < of.size(); ++v)
+            of[v] = static_cast<std::uint8_t>(To8Bits(v, static_cast<unsigned>(bits)));
+    }
+};
+
+QRgb DeepPixel(const ColourKind& kind, const std::uint16_t* s, const Levels& levels, const Palette& palette) {
+    auto level = [&](int i) { return int{levels.of[s[i]]}; };
     switch (kind.photometric) {
     case PHOTOMETRIC_MINISBLACK:
         return qRgb(level(0), level(0), level(0));
@@ -167,29 +205,38 @@ QImage DecodeTiffSampleColours(TIFF* tiff, std::uint32_t width, std::uint32_t he
     if (kind.photometric == PHOTOMETRIC_PALETTE && !palette.Read(tiff, kind.bits))
         return {};
     const std::int64_t imageBytes = std::int64_t{width} * height * 4;
-    std::vector<std::uint16_t> samples;
-    if (imageBytes > memoryBudget || !ReadTiffSamples(tiff, width, height, memoryBudget - imageBytes, samples))
+    if (imageBytes > memoryBudget)
         return {};
     const QImage::Format format = kind.alpha < 0    ? QImage::Format_RGB32
                                   : kind.associated ? QImage::Format_ARGB32_Premultiplied
                                                     : QImage::Format_ARGB32;
-    QImage image = allocate(static_cast<int>(width), static_cast<int>(height), format);
-    if (image.isNull())
-        return {};
     const bool lab = IsLab(kind.photometric);
-    const std::uint16_t* s = samples.data();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-        for (std::uint32_t x = 0; x < width; ++x, s += kind.perPixel) {
-            const QRgb colour = lab ? LabPixel(kind, s) : DeepPixel(kind, s, palette);
-            const int alpha = kind.alpha < 0 ? 255 : To8Bits(s[kind.alpha], kind.bits);
-            if (kind.associated)  // the colour is already multiplied: keep it within the alpha
-                row[x] = qRgba(std::min(qRed(colour), alpha), std::min(qGreen(colour), alpha),
-                               std::min(qBlue(colour), alpha), alpha);
-            else
-                row[x] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha);
+    const Levels levels(kind.valueBits);
+    // The picture is taken when the first band is read, after the samples'
+    // own checks.
+    QImage image;
+    const auto convert = [&](std::uint32_t first, std::uint32_t count, const std::uint16_t* s) {
+        if (image.isNull()) {
+            image = allocate(static_cast<int>(width), static_cast<int>(height), format);
+            if (image.isNull())
+                return false;
         }
-    }
+        for (std::uint32_t y = first; y < first + count; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+            for (std::uint32_t x = 0; x < width; ++x, s += kind.perPixel) {
+                const QRgb colour = lab ? LabPixel(kind, s) : DeepPixel(kind, s, levels, palette);
+                const int alpha = kind.alpha < 0 ? 255 : levels.of[s[kind.alpha]];
+                if (kind.associated)  // the colour is already multiplied: keep it within the alpha
+                    row[x] = qRgba(std::min(qRed(colour), alpha), std::min(qGreen(colour), alpha),
+                                   std::min(qBlue(colour), alpha), alpha);
+                else
+                    row[x] = qRgba(qRed(colour), qGreen(colour), qBlue(colour), alpha);
+            }
+        }
+        return true;
+    };
+    if (!ReadTiffSamples(tiff, width, height, memoryBudget - imageBytes, convert))
+        return {};
     return image;
 }
 

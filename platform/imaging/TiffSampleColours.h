@@ -4,12 +4,16 @@
 // - CIELab and ICCLab (8 or 16 bits a sample), converted as the colour
 //   science has it for a D65 white (a neutral sample stays neutral), then
 //   to sRGB;
+// - grey (either polarity), RGB and CMYK of floating-point samples (16, 24,
+//   32 or 64 bits; 0.0 to 1.0, clamped) and of 32-bit unsigned ones;
+// - grey, palette, RGB and CMYK with an alpha sample, 1 to 16 bits a sample
+//   (an RGB picture of four samples without ExtraSamples has alpha too);
 // - grey (either polarity), palette, RGB and CMYK of 3 to 15 bits a sample
-//   other than 4 and 8, and CMYK of 16 bits, each sample scaled to 8 bits
-//   as 16-bit ones are (rounded to the nearest level).
-// An alpha sample among the extra ones is kept: Format_ARGB32 when it is
-// unassociated, Format_ARGB32_Premultiplied when associated; Format_RGB32
-// else.
+//   other than 4 and 8, and CMYK of 16 bits;
+// each sample scaled to 8 bits as 16-bit ones are (rounded to the nearest
+// level). An alpha sample among the extra ones is kept: Format_ARGB32 when
+// it is unassociated, Format_ARGB32_Premultiplied when associated (the
+// colours held within the alpha); Format_RGB32 else.
 
 #include <cstdint>
 

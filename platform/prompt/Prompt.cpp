@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QObject>
@@ -46,11 +48,36 @@ std::shared_ptr<Prompt> CurrentPrompt() {
 // The progress windows open on the UI thread; touched there only.
 std::vector<ProgressWindow*> g_progressWindows;
 
+// Lifts the application's override cursors (a wait cursor of the work that
+// asks) for its lifetime and sets them again after, so that a message box
+// shows the pointer it waits for.
+class OverrideCursorsLifted {
+public:
+    OverrideCursorsLifted() {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+            return;
+        while (const QCursor* cursor = QGuiApplication::overrideCursor()) {
+            lifted_.push_back(*cursor);
+            QGuiApplication::restoreOverrideCursor();
+        }
+    }
+    ~OverrideCursorsLifted() {
+        for (auto cursor = lifted_.rbegin(); cursor != lifted_.rend(); ++cursor)
+            QGuiApplication::setOverrideCursor(*cursor);
+    }
+    OverrideCursorsLifted(const OverrideCursorsLifted&) = delete;
+    OverrideCursorsLifted& operator=(const OverrideCursorsLifted&) = delete;
+
+private:
+    std::vector<QCursor> lifted_;  // the top one first
+};
+
 PromptAnswer AskHere(PromptIcon icon, PromptButtons buttons, const QString& text) {
     // A progress window left open would come up over the message box once
     // its own delay runs out in the box's event loop, and take its keys.
     for (ProgressWindow* progress : g_progressWindows)
         progress->Close();
+    const OverrideCursorsLifted pointer;
     // A file name of bytes that are not UTF-8 carries them as codes no font
     // draws; the message shows them as file managers do.
     return CurrentPrompt()->Ask(icon, buttons, platform::DisplayFileName(text));

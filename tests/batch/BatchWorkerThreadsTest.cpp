@@ -42,6 +42,7 @@
 #include "tests/support/FifoFixtures.h"
 #include "tests/support/FileFixtures.h"
 #include "tests/support/TransparentPictures.h"
+#include "tests/support/XmpPackets.h"
 
 namespace {
 
@@ -133,6 +134,40 @@ TEST_F(BatchWorkerTest, TwentyPicturesOfMixedFormatsSizesAndModes) {
     }
     // Nothing but the outputs is left in the folder.
     EXPECT_EQ(Entries(out_).size(), 20);
+}
+
+// Every output keeps its source's XMP packet as the file holds it, byte for
+// byte but for the fields that describe the output (its size and
+// resolution, and Software), as Resize and Save does.
+TEST_F(BatchWorkerTest, EachOutputKeepsItsSourcesXmpPacketButForItsOwnFields) {
+    const struct {
+        const char* name;
+        const char* format;
+    } sources[] = {{"a.jpg", "jpeg"}, {"b.tif", "tiff"}, {"c.png", "png"}};
+    BatchRun run;
+    run.options = OptionsFor(out_, 1, 0);
+    for (const auto& source : sources) {
+        const auto file = xmppackets::WithXmpPacket(savingtests::QtEncode(savingtests::Noise(400, 300), source.format),
+                                                    xmppackets::EditorPacket());
+        ASSERT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(file), xmppackets::EditorPacket()));
+        const QString path = src_ + source.name;
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(file.size()));
+        out.close();
+        const int width = 100 + static_cast<int>(run.items.size());
+        run.items.push_back(MakeItem(path, width, 75, 4, 150.0f));
+    }
+    RecordingReporter reporter;
+    EXPECT_EQ(BatchThreadProc(run, reporter, nullptr), 1);
+    ASSERT_EQ(reporter.Statuses(), std::vector<int>(std::size(sources), BATCH_ITEM_STARTED));
+    for (std::size_t i = 0; i < std::size(sources); ++i) {
+        SCOPED_TRACE(sources[i].name);
+        const std::string expected = xmppackets::EditorPacketSavedAs(100 + static_cast<int>(i), 75, 150);
+        ASSERT_FALSE(expected.empty());
+        const auto saved = savingtests::ReadFile(QFile::encodeName(out_ + sources[i].name).toStdString());
+        EXPECT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(saved), expected));
+    }
 }
 
 // Each item's block names its algorithm; the default one among them.

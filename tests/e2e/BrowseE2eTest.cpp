@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +157,133 @@ TEST(Browse, DeleteInTheTreeMovesAFolderNamedInLatin1ToTheTrash) {
 
     ASSERT_TRUE(session.CloseWindow(window));
     EXPECT_EQ(session.WaitForExit(), std::optional<int>(0));
+}
+
+namespace {
+
+constexpr int kShots = 80;
+
+// Each shot's own colour: the first one's hue lies far from all others, so
+// that it is found alone.
+QRgb ShotColour(int index) {
+    const int hue = index == 0 ? 320 : (index - 1) * 270 / (kShots - 2);
+    return QColor::fromHsv(hue, 255, 210).rgb();
+}
+
+// A picture that is white but for a square of its own colour in the middle.
+bool SaveShot(const QString& path, int index) {
+    QImage image(240, 180, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(80, 50, 80, 80, QColor(ShotColour(index)));
+    painter.end();
+    return image.save(path, "JPEG", 95);
+}
+
+// The pixels of two pictures of one size that differ by more than `tolerance`
+// in a channel, as a fraction.
+double FractionDiffering(const QImage& a, const QImage& b, int tolerance) {
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int column = 0; column < x.width(); ++column) {
+            if (std::abs(qRed(p[column]) - qRed(q[column])) > tolerance ||
+                std::abs(qGreen(p[column]) - qGreen(q[column])) > tolerance ||
+                std::abs(qBlue(p[column]) - qBlue(q[column])) > tolerance)
+                ++differing;
+        }
+    }
+    return double(differing) / (double(x.width()) * x.height());
+}
+
+// Opens `picture` in the program, Alt+W, Batch Mode, Browse on the folder of
+// shots, a click on the first thumbnail and End: the window then, once it shows the
+// last thumbnail and stays as it is.
+QImage BrowseToTheEnd(E2eSession& session, const QString& picture, QRgb pictureColour) {
+    QImage shown;
+    const QString name = QFileInfo(picture).fileName();
+    if (!session.Start({picture})) {
+        ADD_FAILURE() << "the program did not start";
+        return shown;
+    }
+    const unsigned long window =
+        session.FindWindow(QStringLiteral("^ORVEK Vespera 3 - %1$").arg(QRegularExpression::escape(name)));
+    if (window == 0) {
+        ADD_FAILURE() << session.ErrorOutput().toStdString();
+        return shown;
+    }
+    EXPECT_TRUE(E2eSession::WaitFor([&] { return session.FractionNearIn(window, pictureColour, 8) > 0.1; }, 20000));
+    // The width field is reached with its key first, as a user who sets the
+    // size does: from then on the window shows keyboard focus.
+    EXPECT_TRUE(session.SendKeys(window, QStringLiteral("alt+w")));
+    EXPECT_TRUE(session.OpenBrowseWindow(window)) << session.WindowName(window).toStdString();
+    std::optional<QPoint> first;
+    EXPECT_TRUE(E2eSession::WaitFor(
+        [&] { return (first = CentreNear(session.Screenshot(window), ShotColour(0), 6)).has_value(); }, 20000));
+    if (!first)
+        return shown;
+    // The pointer leaves the spot first: a move onto where it already is
+    // never ends.
+    EXPECT_TRUE(E2eSession::Xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}));
+    EXPECT_TRUE(E2eSession::ClickAt(window, *first));
+    EXPECT_TRUE(session.SendKeys(window, QStringLiteral("End")));
+    EXPECT_TRUE(E2eSession::WaitFor(
+        [&] { return CentreNear(session.Screenshot(window), ShotColour(kShots - 1), 6).has_value(); }, 20000));
+    // The same picture twice in a row: every thumbnail and caption is drawn.
+    QImage last;
+    EXPECT_TRUE(E2eSession::WaitFor(
+        [&] {
+            shown = session.Screenshot(window);
+            const bool settled = !last.isNull() && shown == last;
+            last = shown;
+            return settled;
+        },
+        20000));
+    EXPECT_TRUE(session.CloseWindow(window));
+    EXPECT_EQ(session.WaitForExit(), std::optional<int>(0));
+    return shown;
+}
+
+}  // namespace
+
+// A camera picture open at its own size scrolls in the preview. Browse takes
+// the preview's place: after a click on a thumbnail and End the window shows
+// the last row whole with its captions and the thumbnails' own scroll bar at
+// the right, just as over a small picture that does not scroll; nothing of
+// the preview (its scroll bars) lies over the Browse window, and nothing
+// tints the thumbnails. Under a window manager, as on a desktop.
+TEST(Browse, OverAPreviewThatScrollsTheLastRowShowsWholeAsOverOneThatDoesNot) {
+    E2eSession session;
+    ASSERT_TRUE(session.StartWindowManager());
+    const QString shots = session.Home() + QStringLiteral("/Pictures/Shots");
+    ASSERT_TRUE(QDir().mkpath(shots));
+    for (int i = 0; i < kShots; ++i)
+        ASSERT_TRUE(SaveShot(shots + QStringLiteral("/shot%1.jpg").arg(i + 1, 2, 10, QChar(u'0')), i));
+    ASSERT_TRUE(session.WriteSettingsFile("[BROWSER]\nDEFAULT=" + QFile::encodeName(shots) + "\n"));
+    const QString documents = session.Home() + QStringLiteral("/Documents");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    constexpr QRgb kSmall = qRgb(200, 120, 40);
+    constexpr QRgb kCamera = qRgb(60, 110, 50);
+    ASSERT_TRUE(SaveSolidPicture(documents + QStringLiteral("/small.jpg"), kSmall, {640, 480}, "JPEG", 95));
+    ASSERT_TRUE(SaveSolidPicture(documents + QStringLiteral("/camera.jpg"), kCamera, {6000, 4000}, "JPEG", 90));
+
+    const QImage overSmall = BrowseToTheEnd(session, documents + QStringLiteral("/small.jpg"), kSmall);
+    const QImage overCamera = BrowseToTheEnd(session, documents + QStringLiteral("/camera.jpg"), kCamera);
+    ASSERT_FALSE(overSmall.isNull());
+    ASSERT_FALSE(overCamera.isNull());
+    if (const QString folder = qEnvironmentVariable("VESPERA_E2E_SCREENSHOTS"); !folder.isEmpty()) {
+        overSmall.save(folder + QStringLiteral("/browse-end-over-small.png"));
+        overCamera.save(folder + QStringLiteral("/browse-end-over-camera.png"));
+    }
+    // The last thumbnail is on the screen, the white of the shots is white
+    // (no tint over the thumbnails), and the two windows are one (thumbnails
+    // read back from the disk cache the second time may differ by a
+    // rounding).
+    EXPECT_TRUE(CentreNear(overCamera, ShotColour(kShots - 1), 6).has_value());
+    EXPECT_GT(FractionNear(overCamera, qRgb(255, 255, 255), 0), 0.25);
+    EXPECT_LT(FractionDiffering(overSmall, overCamera, 24), 0.0005);
 }

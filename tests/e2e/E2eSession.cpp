@@ -42,6 +42,14 @@ E2eSession::~E2eSession() {
         program_.kill();
         program_.waitForFinished(5000);
     }
+    // The next session's display has no window manager, as it had none.
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.terminate();
+        if (!windowManager_.waitForFinished(5000)) {
+            windowManager_.kill();
+            windowManager_.waitForFinished(5000);
+        }
+    }
 }
 
 QString E2eSession::SettingsFile() const { return ConfigHome() + QStringLiteral("/ORVEK/ORVEK Vespera.conf"); }
@@ -50,6 +58,52 @@ bool E2eSession::WriteSettingsFile(const QByteArray& ini) const {
     QDir().mkpath(QFileInfo(SettingsFile()).path());
     QFile file(SettingsFile());
     return file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size();
+}
+
+namespace {
+
+// A window manager manages the screen: the root window names its check
+// window, and that window exists (one left by a window manager that has
+// gone does not).
+bool WindowManagerRuns() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection, 0, screen->root, Atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+    xcb_window_t check = XCB_WINDOW_NONE;
+    if (reply != nullptr && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+        check = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    if (check == XCB_WINDOW_NONE)
+        return false;
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, check), nullptr);
+    const bool exists = geometry != nullptr;
+    std::free(geometry);
+    return exists;
+}
+
+}  // namespace
+
+bool E2eSession::StartWindowManager() {
+    if (windowManager_.state() != QProcess::NotRunning)
+        return WindowManagerRuns();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), Home());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), ConfigHome());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), DataHome());
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), CacheHome());
+    windowManager_.setProcessEnvironment(environment);
+    windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager_.setStandardOutputFile(QProcess::nullDevice());
+    windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted(10000))
+        return false;
+    return WaitFor([&] { return windowManager_.state() == QProcess::Running && WindowManagerRuns(); }, 10000);
 }
 
 bool E2eSession::Start(const QStringList& arguments) {
@@ -221,9 +275,12 @@ QImage E2eSession::Screenshot(unsigned long window) const {
 }
 
 bool E2eSession::SendKeys(unsigned long window, const QString& keys) {
-    // Without a window manager the focus is given directly; keys then go
-    // through the X test extension like a real keyboard's.
-    if (!Xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}))
+    // A window manager is asked to activate the window; without one the
+    // focus is given directly. Keys then go through the X test extension
+    // like a real keyboard's.
+    const QString focus =
+        windowManager_.state() == QProcess::Running ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus");
+    if (!Xdotool({focus, QStringLiteral("--sync"), QString::number(window)}))
         return false;
     return Xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).has_value();
 }

@@ -38,6 +38,12 @@ public:
     // Writes the settings file the program reads when it starts.
     bool WriteSettingsFile(const QByteArray& ini) const;
 
+    // Starts a window manager (openbox) on the display for the rest of the
+    // session, as a desktop has one: it frames, places and activates the
+    // program's windows, and keys are then sent to the window it made
+    // active. False when none came up.
+    bool StartWindowManager();
+
     // The programs started from now on may map at most `bytes` of address
     // space (RLIMIT_AS, as `ulimit -v` sets it): allocations beyond it fail,
     // where without a limit the kernel would hand out memory it does not
@@ -111,6 +117,7 @@ public:
 private:
     QTemporaryDir dir_;
     QProcess program_;
+    QProcess windowManager_;
     QByteArray errors_;
     qint64 addressSpaceLimit_ = 0;
 };

@@ -52,14 +52,17 @@ inline bool FinishesWithin(const QStringList& fifos, const std::function<void()>
     return inTime;
 }
 
-// Collects the warnings written on the log while it lives.
+// Collects the warnings written on the log while it lives, from any thread
+// (a worker may write while the capture begins or ends).
 class LogCapture {
 public:
     LogCapture() {
+        std::lock_guard lock(CurrentMutex());
         Current() = this;
         m_previous = qInstallMessageHandler(&LogCapture::Handle);
     }
     ~LogCapture() {
+        std::lock_guard lock(CurrentMutex());
         qInstallMessageHandler(m_previous);
         Current() = nullptr;
     }
@@ -67,25 +70,28 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     QStringList Lines() const {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(CurrentMutex());
         return m_lines;
     }
     // The lines that mention `text`.
     int Count(const QString& text) const { return static_cast<int>(Lines().filter(text).size()); }
 
 private:
+    // Guards the current capture and its lines.
+    static std::mutex& CurrentMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
     static LogCapture*& Current() {
         static LogCapture* current = nullptr;
         return current;
     }
     static void Handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (LogCapture* capture = Current()) {
-            std::lock_guard lock(capture->m_mutex);
+        std::lock_guard lock(CurrentMutex());
+        if (LogCapture* capture = Current())
             capture->m_lines << message;
-        }
     }
 
-    mutable std::mutex m_mutex;
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
 };

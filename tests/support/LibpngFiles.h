@@ -1,11 +1,13 @@
 #pragma once
 // PNG files written by libpng itself, of any colour type and bit depth, with
 // or without a tRNS chunk, interlaced or not, for the PNG decoder's tests
-// and fuzz seeds. Every sample follows from its place and the depth alone
+// and fuzz seeds; and such a file cut after a text chunk's declared length. Every sample follows from its place and the
+// depth alone
 // (`Sample`), so a reader can tell what each pixel must be.
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <png.h>
@@ -113,6 +115,28 @@ inline std::vector<std::uint8_t> WritePng(const PngCase& c, int width, int heigh
     png_write_image(png, pointers.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+// The signature and IHDR chunk of a libpng file, then the start of a
+// `type` chunk ("zTXt" or "iTXt") whose length field says `declaredLength`:
+// its keyword, compression fields and a compressed "hello", where the file
+// ends. A reader that believes the length allocates it before it finds the
+// bytes missing.
+inline std::vector<std::uint8_t> WithDeclaredTextChunk(const std::vector<std::uint8_t>& png, std::string_view type,
+                                                       std::uint32_t declaredLength) {
+    constexpr std::size_t kThroughIhdr = 8 + 4 + 4 + 13 + 4;
+    std::vector<std::uint8_t> file(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(kThroughIhdr));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<std::uint8_t>(declaredLength >> shift));
+    file.insert(file.end(), type.begin(), type.end());
+    const std::string_view keyword("Comment", 8);  // with its terminating zero
+    file.insert(file.end(), keyword.begin(), keyword.end());
+    if (type == "iTXt")
+        file.insert(file.end(), {1, 0, 0, 0});  // compressed, by zlib; no language, no translated keyword
+    else
+        file.push_back(0);  // by zlib
+    file.insert(file.end(), {0x78, 0x9C, 0xCB, 0x48, 0xCD, 0xC9, 0xC9, 0x07, 0x00, 0x06, 0x2C, 0x02, 0x15});
     return file;
 }
 

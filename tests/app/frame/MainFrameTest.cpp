@@ -18,6 +18,7 @@
 #include "platform/commands/PostedCommand.h"
 #include "platform/files/LocalFileName.h"
 #include "platform/progress/ProgressSink.h"
+#include "platform/prompt/Prompt.h"
 #include "platform/resources/CommandIds.h"
 #include "tests/app/frame/FrameTestSupport.h"
 
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -790,6 +792,82 @@ TEST(ResizeAndSaveFeedback, TheWindowRepaintsUnderTheWaitCursorBeforeTheWork) {
     EXPECT_TRUE(answers.Questions().empty());
     surface->removeEventFilter(&counter);
     app->ExitInstance();
+}
+
+// The override cursor's shape now, or -1 without one.
+int OverrideShape() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr ? static_cast<int>(cursor->shape()) : -1;
+}
+
+// Answers every message box and records the override cursor it shows under.
+class CursorAtQuestion : public platform::Prompt {
+public:
+    platform::PromptAnswer Ask(platform::PromptIcon, platform::PromptButtons buttons, const QString&) override {
+        shapes.push_back(OverrideShape());
+        return platform::DefaultAnswer(buttons);
+    }
+    std::vector<int> shapes;
+};
+
+// Encoding and writing a large picture take as long as its resize: the wait
+// cursor stays while the file is encoded and written, whether the picture
+// was resized or only given a new resolution, and it is gone once the file
+// is there or before the message of a failed save shows.
+TEST(ResizeAndSaveFeedback, TheWaitCursorStaysUntilTheFileIsWrittenOrTheSaveHasFailed) {
+    const struct {
+        const char* name;
+        QSize size;
+        float dpi;
+        bool engineFails;
+        const char* file;
+    } cases[] = {
+        {"resized", {120, 80}, 96.0f, false, "out.png"},
+        {"new resolution only", {60, 40}, 300.0f, false, "out.jpg"},
+        {"the resize fails", {120, 80}, 96.0f, true, "out.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateHome home;
+        auto prompt = std::make_shared<CursorAtQuestion>();
+        const std::shared_ptr<platform::Prompt> previous = platform::InstallPrompt(prompt);
+        ResizeEngine engine = DefaultResizeEngine();
+        engine.resizeImageV2 = [&](const EngineCall& call) {
+            const bool save = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return save && c.engineFails ? 0 : DefaultResizeEngine().resizeImageV2(call);
+        };
+        auto app = MakeApp();
+        app->m_resizeEngine = &engine;
+        const QString out = home.Path() + u'/' + QLatin1String(c.file);
+        app->m_fileDialog = [&](bool, const QString&, int*) -> std::optional<QString> { return out; };
+        ASSERT_TRUE(app->InitInstance({}));
+        std::vector<int> whileWriting;
+        app->GetDocument()->SetSaveWriteProbe([&] { whileWriting.push_back(OverrideShape()); });
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        const QString picture = home.Path() + QStringLiteral("/small.png");
+        ASSERT_TRUE(image.save(picture));
+        ASSERT_TRUE(app->OpenImage(picture));
+        Settle();
+        app->m_nWidth = c.size.width();
+        app->m_nHeight = c.size.height();
+        app->m_fDpi = c.dpi;
+        app->m_nInterpolMode = 6;
+        ASSERT_TRUE(app->m_pMainWnd->RunCommand(ID_FILE_SAVE));
+        EXPECT_EQ(OverrideShape(), -1);
+        if (c.engineFails) {
+            EXPECT_TRUE(whileWriting.empty());
+            EXPECT_FALSE(QFileInfo::exists(out));
+            EXPECT_EQ(prompt->shapes, std::vector<int>{-1});  // string 122, under the arrow
+        } else {
+            ASSERT_FALSE(whileWriting.empty());
+            EXPECT_EQ(whileWriting, std::vector<int>(whileWriting.size(), Qt::WaitCursor));
+            EXPECT_EQ(QImage(out).size(), c.size);
+            EXPECT_TRUE(prompt->shapes.empty());
+        }
+        app->ExitInstance();
+        platform::InstallPrompt(previous);
+    }
 }
 
 TEST(MainFrameCreation, FailsCleanlyWithoutAPane) {

@@ -1,15 +1,21 @@
 // Every key the help pages name, read from the pages themselves, against
 // what the program does with it: the main window's accelerator table, the
-// thumbnail view's own keys, and the words the page must (and must not) use
+// thumbnail view's own keys, the panes Tab visits in the main window with
+// the Browse window open, and the words the page must (and must not) use
 // where it names the key, so that a page never promises an action the key
 // does not have.
 
+#include "app/frame/CommandActions.h"
 #include "app/frame/FrameIds.h"
 #include "app/frame/FrameResources.h"
+#include "browser/browse/BrowseWnd.h"
 #include "browser/thumbs/ThumbsIds.h"
 #include "browser/thumbs/ThumbsView.h"
+#include "browser/tree/ShellTree.h"
 #include "platform/resources/CommandIds.h"
+#include "tests/app/frame/FrameTestSupport.h"
 
+#include <QAction>
 #include <QDirIterator>
 #include <QFile>
 #include <QKeyEvent>
@@ -17,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -38,6 +45,53 @@ bool ThumbsViewKey(const char* key, int id) {
     return CThumbsView::ClipboardCommandOf(event) == id;
 }
 
+// The panes Tab (or Shift+Tab) visits in the real main window, in batch
+// mode with the Browse window open, from the folder tree round to it again,
+// named by the words the help uses for them.
+QStringList PanesVisited(bool backward) {
+    PrivateHome home;
+    auto app = MakeApp();
+    if (!app->InitInstance({}))
+        return {};
+    CMainFrame* frame = app->m_pMainWnd;
+    for (int id : {ID_BATCH_MODE, ID_BATCH_BROWSE}) {
+        QAction* action = frame->Actions().Action(id);
+        frame->Actions().Update(action);
+        action->trigger();
+        Settle();
+    }
+    frame->activateWindow();
+    QStringList visited;
+    if (frame->BrowseWindow() != nullptr && QTest::qWaitForWindowActive(frame)) {
+        const std::pair<QWidget*, QString> panes[] = {
+            {frame->BrowseWindow()->Tree(), QStringLiteral("tree")},
+            {frame->GetBasketView(), QStringLiteral("basket")},
+            {frame->BrowseWindow()->ThumbsView(), QStringLiteral("thumbnails")},
+        };
+        auto focused = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            for (const auto& [pane, word] : panes)
+                if (focus != nullptr && (focus == pane || pane->isAncestorOf(focus)))
+                    return word;
+            return QStringLiteral("(another widget)");
+        };
+        panes[0].first->setFocus(Qt::OtherFocusReason);
+        visited << focused();
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), backward ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backward ? Qt::ShiftModifier : Qt::NoModifier);
+            visited << focused();
+        }
+    }
+    app->ExitInstance();
+    return visited;
+}
+
+const QStringList& TabOrder() {
+    static const QStringList order = PanesVisited(false);
+    return order;
+}
+
 struct KeyAction {
     // The program has the key: true when it acts on it as the page says.
     std::function<bool()> handled;
@@ -45,6 +99,8 @@ struct KeyAction {
     // words it must not use.
     QStringList says;
     QStringList neverSays;
+    // Words the page must use in this order (empty: any order).
+    std::function<QStringList()> inOrder = nullptr;
 };
 
 const std::map<QString, KeyAction>& Actions() {
@@ -67,8 +123,17 @@ const std::map<QString, KeyAction>& Actions() {
         // The preview's own keys (the view's key handler).
         {"Right", {nullptr, {"ext"}, {}}},
         {"Left", {nullptr, {"revious"}, {}}},
-        // The tab-stop navigation of the Browse window.
-        {"Tab", {nullptr, {"tree", "thumbnails", "basket"}, {}}},
+        // The tab-stop navigation of the Browse window: the panes in the
+        // order Tab visits them, and Shift+Tab the same the other way.
+        {"Tab", {[] { return TabOrder().size() == 4 && TabOrder().front() == TabOrder().back(); }, {}, {}, TabOrder}},
+        {"Shift+Tab",
+         {[] {
+              QStringList backward = PanesVisited(true);
+              std::reverse(backward.begin(), backward.end());
+              return TabOrder().size() == 4 && backward == TabOrder();
+          },
+          {"other way"},
+          {}}},
         // The folder tree's keys: neither the thumbnails nor the basket
         // have them (a file is renamed by a click on its caption).
         {"Delete", {[] { return ThumbsViewKey("Del", 0); }, {"folder", "trash"}, {"files", "items", "basket"}}},
@@ -126,6 +191,18 @@ TEST(HelpKeys, EveryKeyTheHelpNamesDoesWhatItsPageSays) {
             for (const QString& word : action->second.neverSays)
                 EXPECT_FALSE(context.contains(word, Qt::CaseInsensitive))
                     << key.toStdString() << " with " << word.toStdString();
+            if (action->second.inOrder) {
+                const QStringList order = action->second.inOrder();
+                EXPECT_FALSE(order.isEmpty()) << key.toStdString();
+                qsizetype at = 0;
+                for (const QString& word : order) {
+                    at = context.indexOf(word, at, Qt::CaseInsensitive);
+                    EXPECT_GE(at, 0) << key.toStdString() << ": not in the order " << order.join(", ").toStdString();
+                    if (at < 0)
+                        break;
+                    at += word.size();
+                }
+            }
         }
     }
     EXPECT_GT(keys, 10);

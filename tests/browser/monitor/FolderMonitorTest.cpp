@@ -2,6 +2,7 @@
 
 #include "platform/resources/CommandIds.h"
 #include "support/FailingWatch.h"
+#include "support/FifoFixtures.h"
 #include "support/FileFixtures.h"
 
 #include <QDir>
@@ -290,6 +291,35 @@ TEST_F(Monitor, AFolderThatCannotBeWatchedIsListedAllTheSame) {
         EXPECT_EQ(recorder_.posted.back().id, ID_BEGINREADFOLDER);
         EXPECT_EQ(recorder_.posted.back().folder, folder_);
         EXPECT_EQ(recorder_.posted.back().browser, kBrowser);
+    }
+}
+
+// A folder that is not there yet (a new user's Desktop) is listed, empty,
+// each time it is set; the log names it once however often that is and
+// whichever monitor (each Browse window has its own) sets it; and once it is
+// made (a few levels at once too) what is put into it is listed.
+TEST_F(Monitor, AMissingFolderIsNamedOnceAndWatchedOnceItIsMade) {
+    for (const char* name : {"Desktop", "new/deeper/Desktop"}) {
+        SCOPED_TRACE(name);
+        const QString missing = root_.filePath(name);
+        const fifotests::LogCapture log;
+        for (int window = 0; window < 3; ++window) {
+            monitor_ = std::make_unique<CFolderMonitor>(port_);
+            ASSERT_TRUE(monitor_->Start());
+            for (int choice = 0; choice < 2; ++choice) {
+                WatchAndSettle(missing);
+                EXPECT_EQ(recorder_.posted.back().folder, missing);
+                EXPECT_FALSE(monitor_->IsWatching());
+            }
+        }
+        EXPECT_EQ(log.Count(missing), 1);
+        const size_t before = recorder_.posted.size();
+        ASSERT_TRUE(QDir().mkpath(missing));
+        ASSERT_TRUE(ReadFolderPosted(before));
+        EXPECT_EQ(recorder_.posted.back().folder, missing);
+        EXPECT_TRUE(monitor_->IsWatching());
+        EXPECT_TRUE(ChangeIsListed(missing, "pasted.jpg"));
+        EXPECT_EQ(log.Count(missing), 1);
     }
 }
 

@@ -63,7 +63,8 @@ protected:
 };
 
 // The keyboard's place shows: while the view (the browser's or the
-// basket's) has the focus, the platform's focus frame runs along its edges;
+// basket's) has the focus, the dotted focus frame runs along its edges (of
+// its dots, those of one colour at least stand out from any background);
 // without the focus the edges are the background.
 TEST_F(ThumbsViewTest, TheFocusFrameShowsWhileTheViewHasTheKeyboard) {
     env.AddJpeg(QStringLiteral("p.jpg"));
@@ -89,7 +90,7 @@ TEST_F(ThumbsViewTest, TheFocusFrameShowsWhileTheViewHasTheKeyboard) {
     EXPECT_EQ(framed(), 0);
     QTest::keyClick(&other, Qt::Key_Tab);
     ASSERT_TRUE(view.hasFocus());
-    EXPECT_TRUE(PollUntil([&] { return framed() > 2 * (view.viewport()->height() - 20); }, 5000)) << framed();
+    EXPECT_TRUE(PollUntil([&] { return framed() >= view.viewport()->height() - 20; }, 5000)) << framed();
     view.clearFocus();
     EXPECT_TRUE(PollUntil([&] { return framed() == 0; }, 5000)) << framed();
 }

@@ -10,6 +10,7 @@
 #include "imagefiles/ExifThumbnail.h"
 #include "platform/imaging/ExifBlock.h"
 #include "platform/imaging/TiffDirectory.h"
+#include "tests/support/XmpPackets.h"
 
 using namespace savingtests;
 
@@ -220,6 +221,7 @@ TEST_P(XmpValues, AreKeptOneByOneExceptTheFieldsThatDescribeTheSavedFile) {
         time.read("14/1 58/1 24/1");
         image.exifData()["Exif.GPSInfo.GPSTimeStamp"] = time;
         image.setXmpPacket(kCameraXmp);
+        image.writeXmpFromPacket(true);  // the packet as the camera wrote it
     });
     const std::string sourcePath = Path("nikon.jpg");
     std::ofstream(sourcePath, std::ios::binary)
@@ -612,5 +614,63 @@ TEST_F(Metadata, AGifSaysExifWasLeftOutOnlyWhenTheSourceHadSome) {
         EXPECT_EQ(log.Lines().filter("left out").size(), c.exif ? 1 : 0) << log.Lines().join('\n').toStdString();
     }
 }
+
+// An editor's packet, as the source file holds it, is saved byte for byte in
+// every format but for the fields that describe the saved file: none of the
+// changes a parser's own serialisation makes (toolkit name, order,
+// normalised values, padding) reaches the copy.
+struct PacketCase {
+    const char* source;
+    const char* extension;
+};
+
+class XmpPacketKept : public SavingTest, public ::testing::WithParamInterface<PacketCase> {};
+
+TEST_P(XmpPacketKept, ByteForByteButForTheFieldsOfTheSavedFile) {
+    const PacketCase c = GetParam();
+    const std::string source(c.source);
+    const Bytes plain = source == "png" ? QtEncode(Noise(400, 300), "png") : CameraFile(CameraModels()[0], c.source);
+    const Bytes file = xmppackets::WithXmpPacket(plain, xmppackets::EditorPacket());
+    ASSERT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(file), xmppackets::EditorPacket()));
+    const Bytes saved = SaveQuarter(file, Path(std::string("saved.") + c.extension));
+    const std::string expected = xmppackets::EditorPacketSavedAs(100, 75, 72);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(saved), expected));
+}
+
+// A packet the XMP toolkit refuses (here cut short) cannot be written by
+// Exiv2: it is left out, with a word on the log, and the rest of the
+// metadata is kept.
+TEST_P(XmpPacketKept, ExceptOneThatIsMalformedWhichAloneIsLeftOut) {
+    const PacketCase c = GetParam();
+    const std::string source(c.source);
+    const std::string& whole = xmppackets::EditorPacket();
+    const std::string cut = whole.substr(0, whole.find("<dc:title>"));
+    const Bytes plain = source == "png" ? QtEncode(Noise(400, 300), "png") : CameraFile(CameraModels()[0], c.source);
+    const Bytes file = xmppackets::WithXmpPacket(plain, cut);
+    ASSERT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(file), cut));
+    const std::string path = Path(std::string("saved.") + c.extension);
+    {
+        CategoryLog log("vespera.imaging");
+        SaveQuarter(file, path);
+        EXPECT_EQ(log.Lines().filter("XMP packet").size(), 1) << log.Lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(xmppackets::RawXmpPacket(ReadFile(path)), std::nullopt);
+    if (source != "png" && std::string(c.extension) != "gif") {
+        EXPECT_EQ(ReadBack(path).Text("Exif.Image.Model"), "Canon EOS 40D");
+    }
+}
+
+std::vector<PacketCase> PacketCases() {
+    std::vector<PacketCase> cases;
+    for (const char* source : {"jpeg", "tiff", "png"})
+        for (const char* extension : {"jpg", "tif", "png", "gif"})
+            cases.push_back({source, extension});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, XmpPacketKept, ::testing::ValuesIn(PacketCases()), [](const auto& info) {
+    return std::string(info.param.source) + "_to_" + info.param.extension;
+});
 
 }  // namespace

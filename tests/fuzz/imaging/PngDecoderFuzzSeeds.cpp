@@ -1,12 +1,14 @@
 // Writes the seeds of the PNG decoder's fuzz target into the folder named on
 // the command line: libpng files of each colour type, from 1 to 16 bits,
 // with the transparent colour or palette alphas of a tRNS chunk, and
-// interlaced.
+// interlaced; and two files cut inside a zTXt and an iTXt chunk whose length
+// fields declare nearly 2 GB.
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/fuzz/imaging/SeedFolder.h"
 #include "tests/support/LibpngFiles.h"
@@ -35,5 +37,11 @@ int main(int argc, char** argv) {
     for (const auto& seed : pngs)
         if (!fuzzseeds::WriteSeed(folder / (std::string(seed.name) + ".png"), pngfiles::WritePng(seed.layout, 13, 7)))
             return 1;
+    const std::vector<std::uint8_t> rgb = pngfiles::WritePng({PNG_COLOR_TYPE_RGB, 8, false, false}, 13, 7);
+    if (!fuzzseeds::WriteSeed(folder / "ztxt_declaring_2gb.png",
+                              pngfiles::WithDeclaredTextChunk(rgb, "zTXt", 0x78000000)) ||
+        !fuzzseeds::WriteSeed(folder / "itxt_declaring_2gb.png",
+                              pngfiles::WithDeclaredTextChunk(rgb, "iTXt", 0x77000000)))
+        return 1;
     return 0;
 }

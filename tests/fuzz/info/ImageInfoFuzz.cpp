@@ -3,11 +3,13 @@
 //   0: as one property item (table index, type, count, then the value bytes);
 //   1: as a whole JPEG or TIFF file, read through the imaging layer;
 //   2: as patches (2-byte offset, byte) applied to a camera-like JPEG with
-//      EXIF, so that the reader's tag walk is reached from the first run.
+//      EXIF and XMP, so that the reader's tag walk and its reading of the
+//      XMP packet are reached from the first run.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "browser/info/ExifTagNames.h"
@@ -35,6 +37,15 @@ std::vector<std::uint8_t> CameraJpeg() {
     bitmap->SetPropertyItem(Item(0x9209, PropertyTypeShort, 1, {9, 0}));
     bitmap->SetPropertyItem(Item(0xA002, PropertyTypeLong, 1, {16, 0, 0, 0}));
     bitmap->SetPropertyItem(Item(0x9003, PropertyTypeASCII, 20, std::vector<std::uint8_t>(20, '1')));
+    // An XMP packet, so that patches reach the reading of the packet as the
+    // file holds it.
+    const std::string xmp =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:GPSTimeStamp=\"14:58:24Z\"/></rdf:RDF></x:xmpmeta>"
+        "<?xpacket end=\"w\"?>";
+    bitmap->SetPropertyItem(Item(PropertyTagXmpPacket, PropertyTypeByte, static_cast<std::uint32_t>(xmp.size()),
+                                 std::vector<std::uint8_t>(xmp.begin(), xmp.end())));
     std::vector<std::uint8_t> jpeg;
     EncodeBitmap(*bitmap, "image/jpeg", {75}, jpeg);
     return jpeg;

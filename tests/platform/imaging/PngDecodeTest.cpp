@@ -17,6 +17,7 @@
 #include "platform/imaging/FlattenOntoWhite.h"
 #include "platform/imaging/PngDecoder.h"
 #include "tests/support/LibpngFiles.h"
+#include "tests/support/PeakMemory.h"
 
 using namespace imaging;
 using namespace pngfiles;
@@ -130,6 +131,30 @@ TEST(PngDecode, DamagedOrTooLargeFilesFail) {
     EXPECT_TRUE(DecodePng(std::span(file).first(file.size() - 30), std::int64_t{1} << 30).isNull());
     file[file.size() / 2] ^= 0x55;  // inside the image data: its CRC no longer holds
     EXPECT_TRUE(DecodePng(file, std::int64_t{1} << 30).isNull());
+}
+
+// A text chunk whose length field declares nearly 2 GB, in a file of a few
+// dozen bytes: libpng would allocate the declared length before it finds
+// the bytes missing (its chunk limit only warns), so each block it asks for
+// is held to the decode's budget. Measured in a child process, whose
+// address space grows by what the decode reserves.
+TEST(PngDecode, ATextChunkDeclaringGigabytesTakesNoMoreThanTheBudget) {
+    constexpr std::int64_t kBudget = std::int64_t{64} << 20;
+    const std::vector<std::uint8_t> png = WritePng({PNG_COLOR_TYPE_RGB, 8, false, false}, kWidth, kHeight);
+    ASSERT_FALSE(png.empty());
+    const struct {
+        const char* type;
+        std::uint32_t declared;
+    } chunks[] = {{"zTXt", 0x78000000}, {"iTXt", 0x77000000}};
+    for (const auto& c : chunks) {
+        SCOPED_TRACE(c.type);
+        const std::vector<std::uint8_t> file = WithDeclaredTextChunk(png, c.type, c.declared);
+        const peakmemory::Outcome outcome =
+            peakmemory::MeasureInChild([&] { return DecodePng(file, kBudget).isNull(); });
+        ASSERT_GE(outcome.peakGrowth, 0);
+        EXPECT_TRUE(outcome.workSaid);
+        EXPECT_LT(outcome.peakGrowth, kBudget);
+    }
 }
 
 }  // namespace

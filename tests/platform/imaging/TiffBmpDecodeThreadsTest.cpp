@@ -1,11 +1,13 @@
 // TIFF and colour-mask BMP files decode on several threads at once, whole
 // and damaged ones side by side: libtiff's errors are kept to the handle
-// that meets them. Threaded: also run under ThreadSanitizer.
+// that meets them, so a fax picture with a bad code word is refused and a
+// whole one beside it is not. Threaded: also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QTemporaryDir>
 
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/imaging/BmpBitfieldsDecoder.h"
 #include "platform/imaging/TiffDecoder.h"
 #include "tests/support/BitfieldsBmp.h"
+#include "tests/support/FaxTiff.h"
 
 using namespace imaging;
 
@@ -36,6 +39,14 @@ std::vector<std::uint8_t> Tiff(int w, int h) {
 }
 
 TEST(TiffBmpDecodeThreads, WholeAndDamagedFilesDecodeAtOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fax::File wholeFax = fax::Write(dir.filePath(QStringLiteral("fax.tif")).toStdString(), fax::kCodings[2]);
+    ASSERT_FALSE(wholeFax.bytes.empty());
+    const std::vector<std::uint8_t> brokenFax = fax::BrokenInTheMiddle(wholeFax);
+    const QImage expectedFax = DecodeTiff(wholeFax.bytes, kPlenty);
+    ASSERT_FALSE(expectedFax.isNull());
+    ASSERT_TRUE(DecodeTiff(brokenFax, kPlenty).isNull());
     const std::vector<std::uint8_t> whole = Tiff(301, 207);
     std::vector<std::uint8_t> damaged = whole;
     for (std::size_t i = 200; i < 2200 && i < damaged.size(); ++i)
@@ -57,6 +68,8 @@ TEST(TiffBmpDecodeThreads, WholeAndDamagedFilesDecodeAtOnce) {
                 mismatches[t] += !tiff || tiff->Image() != expectedTiff;
                 mismatches[t] += !DecodeTiff(damaged, kPlenty).isNull();
                 mismatches[t] += DecodeBmpBitfields(bmp, kPlenty) != expectedBmp;
+                mismatches[t] += DecodeTiff(wholeFax.bytes, kPlenty) != expectedFax;
+                mismatches[t] += !DecodeTiff(brokenFax, kPlenty).isNull();
             }
         });
     for (std::thread& thread : threads)

@@ -1,16 +1,21 @@
 // The message box of the desktop prompt: its caption is the program's name
 // and the box is wide enough for a window manager to show that name whole;
-// Ctrl+C copies what it says.
+// a question asked under a wait cursor shows the arrow; Ctrl+C copies what
+// the box says.
 #include "platform/prompt/Prompt.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,6 +50,42 @@ TEST(MessageBoxPrompt, TheBoxIsWideEnoughForItsWholeCaption) {
         bold.setBold(true);
         EXPECT_GE(width, QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarButtons) << text.toStdString();
     }
+}
+
+// The override cursor's shape now, or -1 without one.
+int OverrideShape() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr ? static_cast<int>(cursor->shape()) : -1;
+}
+
+class CursorAtQuestion : public platform::Prompt {
+public:
+    platform::PromptAnswer Ask(platform::PromptIcon, platform::PromptButtons, const QString&) override {
+        shapes.push_back(OverrideShape());
+        return platform::PromptAnswer::Ok;
+    }
+    std::vector<int> shapes;
+};
+
+// Work under a wait cursor that fails says so in a message box: the box shows
+// the pointer, and the work's cursors are back once it is answered.
+TEST(Prompt, AQuestionLiftsTheOverrideCursorsUntilItIsAnswered) {
+    int argc = 1;
+    char name[] = "prompt-test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const auto prompt = std::make_shared<CursorAtQuestion>();
+    const auto previous = platform::InstallPrompt(prompt);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    platform::Ask(platform::PromptIcon::Warning, platform::PromptButtons::Ok, QStringLiteral("Can't save file"));
+    EXPECT_EQ(prompt->shapes, std::vector<int>{-1});
+    EXPECT_EQ(OverrideShape(), Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(OverrideShape(), Qt::BusyCursor);
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(OverrideShape(), -1);
+    platform::InstallPrompt(previous);
 }
 
 TEST(MessageBoxPrompt, CtrlCCopiesTheCaptionTheTextAndTheButtons) {
