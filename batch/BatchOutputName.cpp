@@ -52,6 +52,10 @@ bool IsFolder(const QString& path) {
 
 }  // namespace
 
+QString BatchOutputExtension(const QString& source, const BatchOptions& options) {
+    return OutputExtension(options.outFormat, platform::SplitPath(source).ext);
+}
+
 bool HasOutputFolder(const QString& outputPath) {
     const platform::PathParts parts = platform::SplitPath(outputPath);
     return IsFolder(FolderToTest(parts.drive + parts.dir));

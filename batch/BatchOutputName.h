@@ -42,6 +42,10 @@ BatchOutput MakeBatchOutputName(const QString& source, int width, int height, co
 BatchOutput MakeBatchOutputName(const QString& source, int width, int height, const BatchOptions& options,
                                 int lastUniqueNumber, const std::function<bool(const QString&)>& isTaken);
 
+// The extension (with its dot) of the output of `source`, as the name above
+// gets it; empty for no extension.
+QString BatchOutputExtension(const QString& source, const BatchOptions& options);
+
 // True when the folder an output path names exists.
 bool HasOutputFolder(const QString& outputPath);
 

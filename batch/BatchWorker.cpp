@@ -20,9 +20,12 @@
 #include "batch/SourcePrefetch.h"
 #include "core/resize/InterpolMode.h"
 #include "core/resize/ResizeBitmap.h"
+#include "core/resize/ResizeMemory.h"
+#include "core/saving/SaveImage.h"
 #include "core/settings/SettingsLimits.h"
 #include "engine/RSProgress.h"
 #include "imagefiles/PixelFormatProbe.h"
+#include "platform/files/LocalFileName.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/PixelPool.h"
@@ -253,6 +256,8 @@ struct Slot {
     std::unique_ptr<StagedBatchOutput> staged;
     int tasks = 0;           // pool tasks that still use the slot
     std::int64_t bytes = 0;  // its work's estimated memory
+    std::int64_t peak = 0;   // the most its resize takes, target included (ResizeMemory.h)
+    bool fits = true;        // in the memory the machine can give
 };
 
 // Runs the items in list order as the user sees them: the names are decided,
@@ -498,6 +503,17 @@ private:
             slot.bytes = WorkBytes(*slot.source, run_.items[slot.index]);
             if (working_ > 0 && workBytes_ + slot.bytes > workBudget_)
                 return false;
+            // An item the machine cannot hold, resized or written, gets no
+            // target, as one whose target cannot be made; while other work
+            // is in flight it waits for the memory that gives back.
+            const CItem& item = run_.items[slot.index];
+            const std::string mimeType =
+                MimeTypeForPath(platform::LocalFilePath(BatchOutputExtension(item.m_strPath, run_.options)));
+            slot.peak = OutputPeakBytes(ShapeOf(*slot.source), item.m_nTargetWidth, item.m_nTargetHeight, item.m_nMode,
+                                        run_.options.crop, mimeType);
+            slot.fits = FitsInMemory(peakInFlight_ + slot.peak);
+            if (!slot.fits && working_ > 0)
+                return false;
         } else {
             if (slot.decode != Slot::Decode::Done)
                 return false;
@@ -526,8 +542,9 @@ private:
         if (!slot.usable)
             return true;
         try {
-            slot.target = Bitmap::Create(item.m_nTargetWidth, item.m_nTargetHeight, imaging::PixelFormat24bppRGB,
-                                         targetPixels_.get());
+            if (slot.fits)
+                slot.target = Bitmap::Create(item.m_nTargetWidth, item.m_nTargetHeight, imaging::PixelFormat24bppRGB,
+                                             targetPixels_.get());
         } catch (const std::bad_alloc&) {
         }
         if (!slot.target) {
@@ -569,6 +586,7 @@ private:
         slot.work = Work::Running;
         ++working_;
         workBytes_ += slot.bytes;
+        peakInFlight_ += slot.peak;
         slot.progress = std::make_unique<ItemProgress>(sinkLock_, stopping_, progress_);
         ++slot.tasks;
         pool_.Post([this, &slot] {
@@ -583,6 +601,7 @@ private:
             slot.work = work;
             --working_;
             workBytes_ -= slot.bytes;
+            peakInFlight_ -= slot.peak;
             slot.staged = std::move(staged);
             --slot.tasks;
             changed_.notify_all();
@@ -683,6 +702,7 @@ private:
     std::vector<QString> reserved_;
     int working_ = 0;  // resizes and saves in flight
     std::int64_t workBytes_ = 0;
+    std::int64_t peakInFlight_ = 0;  // the resizes' peaks (ResizeMemory.h) of the work in flight
     std::atomic<bool> stopping_{false};
     std::mutex sinkLock_;  // the run's progress sink, for the items' progress
     // The decoded sources and the targets go into memory that the items

@@ -11,6 +11,7 @@
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
 #include "engine/TargetClones.h"
+#include "platform/memory/WorkMemory.h"
 #include "platform/threads/ParallelFor.h"
 
 DericheCoeffs DericheCoefficients(double sigma) {
@@ -479,4 +480,12 @@ bool DericheGaussian(EngineRect rect, std::uint8_t* plane, const std::atomic<std
             return !progress || progress->Progress(static_cast<int>(done + 50)) ? 1 : 0;
         },
         kLanes);
+}
+
+void DericheGaussianMemory(platform::WorkMemory& memory, int width, int height) {
+    const std::int64_t longest = std::max(std::max(width, height), 0);
+    // LaneBuffers, and the line-at-a-time vectors of the lines left over.
+    const std::int64_t lanes = longest * kLanes * (1 + 8) + static_cast<std::int64_t>(sizeof(LaneBuffers));
+    static const char kept = 0;  // the buffers' owner, for the estimate
+    memory.KeepPerThread(&kept, lanes + longest * (4 + 8 + 8));
 }

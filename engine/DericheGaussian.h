@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class CRSProgress;
+namespace platform {
+class WorkMemory;
+}
 
 // nPlus[4], nMinus[0] and d[0] are zero (the lane filter relies on it and
 // leaves their terms out).
@@ -54,3 +57,7 @@ void DericheFilterLine(const int* x, int n, const DericheCoeffs& c, double* caus
 // caller as std::bad_alloc.
 bool DericheGaussian(EngineRect rect, std::uint8_t* plane, const std::atomic<std::uint8_t>* abort, int hParam,
                      int vParam, CRSProgress* progress);
+
+// What DericheGaussian holds (WorkMemory.h): each thread's lane buffers,
+// which the thread keeps for later blurs.
+void DericheGaussianMemory(platform::WorkMemory& memory, int width, int height);

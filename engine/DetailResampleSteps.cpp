@@ -9,6 +9,7 @@
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
 #include "engine/Unsharp3x3.h"
+#include "platform/memory/WorkMemory.h"
 
 ScaleFactors ScaleFactorsOf(int dstW, int dstH, int srcW, int srcH) {
     ScaleFactors f;
@@ -147,4 +148,40 @@ int StrategyPhaseCount(double min, double max, int coreStages) {
     if (max <= 1.5)
         return copies + 1 + (min < 1.5);
     return copies + coreStages + (min <= 1.5) + (min < 1.5);
+}
+
+void ResizeImageByChannelsMemory(platform::WorkMemory& memory, int color, int dstW, int dstH, int srcW, int srcH,
+                                 const ChannelMemory& resizeChannel) {
+    if (dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0)
+        return;
+    for (int channel = 0; channel < (color ? 3 : 1); ++channel) {
+        const int source = memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(srcW, srcH)));
+        const int result = memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(dstW, dstH)));
+        resizeChannel(memory);
+        memory.GiveBlock(source);
+        memory.GiveBlock(result);
+    }
+    memory.EndArena();
+}
+
+void ResizePlaneByStrategyMemory(platform::WorkMemory& memory, int dstW, int dstH, int srcW, int srcH,
+                                 const CoreMemory& core) {
+    if (dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0)
+        return;
+    const ScaleFactors f = ScaleFactorsOf(dstW, dstH, srcW, srcH);
+    if (f.max <= 0.5) {
+        memory.GiveBlock(memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(dstW, srcH))));
+        Unsharp3x3Memory(memory, dstW, dstH);
+    } else if (f.max <= 1.5 || f.min > 1.5) {
+        core(memory, dstW, dstH, srcW, srcH);
+    } else {
+        // CoreThenAreaReduce's temporary at 1.5 times the less enlarged axis.
+        const int interW = f.sy < f.sx ? dstW : TruncToInt(1.5 * srcW);
+        const int interH = f.sy < f.sx ? TruncToInt(1.5 * srcH) : dstH;
+        const int temp = memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(interW, interH)));
+        core(memory, interW, interH, srcW, srcH);
+        memory.GiveBlock(temp);
+    }
+    if (f.min < 1.5)
+        Unsharp3x3Memory(memory, dstW, dstH);
 }

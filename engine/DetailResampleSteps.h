@@ -7,6 +7,9 @@
 #include <functional>
 
 class CRSProgress;
+namespace platform {
+class WorkMemory;
+}
 
 struct ScaleFactors {
     double sx = 0;   // dstW / srcW
@@ -49,6 +52,16 @@ int ResizePlaneByStrategy(std::uint8_t* dst, const std::uint8_t* src, int dstW, 
 // ResizePlaneByStrategy, for a core that runs coreStages stages when the
 // larger factor is above 1.5 and one stage otherwise.
 int StrategyPhaseCount(double min, double max, int coreStages);
+
+// The memory of the same steps, walked in the same order (WorkMemory.h): a
+// channel's memory is what its resizer takes beside its two planes, a core's
+// what it takes for (dstW, dstH, srcW, srcH) beside its two planes.
+using ChannelMemory = std::function<void(platform::WorkMemory&)>;
+using CoreMemory = std::function<void(platform::WorkMemory&, int dstW, int dstH, int srcW, int srcH)>;
+void ResizeImageByChannelsMemory(platform::WorkMemory& memory, int color, int dstW, int dstH, int srcW, int srcH,
+                                 const ChannelMemory& resizeChannel);
+void ResizePlaneByStrategyMemory(platform::WorkMemory& memory, int dstW, int dstH, int srcW, int srcH,
+                                 const CoreMemory& core);
 
 // Whether the arguments describe two usable tight planes.
 bool ValidPlanes(const std::uint8_t* dst, const std::uint8_t* src, int dstW, int dstH, int srcW, int srcH);

@@ -12,6 +12,7 @@
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
 #include "engine/Unsharp3x3.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace {
 
@@ -49,6 +50,23 @@ int SharpenAgainstLocalRange(std::uint8_t* dst, const std::uint8_t* src, int dst
     reference.reset();
 
     return DericheGaussian(whole, dst, &neverAbort, 10, 10, progress) ? 1 : 0;
+}
+
+// The memory of DetailResampleV1, in the order it allocates.
+void DetailResampleV1Memory(platform::WorkMemory& memory, int dstW, int dstH, int srcW, int srcH, double wf, int core) {
+    const bool detail = core == kDetailCore;
+    if (detail)
+        KernelResampleMemory(memory, srcW, dstW, dstH, wf + 1, 3);
+    else
+        KernelResampleMemory(memory, srcW, dstW, dstH, 0, core);
+    if (!detail || ScaleFactorsOf(dstW, dstH, srcW, srcH).max <= 1.5)
+        return;
+    const int reference = memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(dstW, dstH)));
+    KernelResampleMemory(memory, srcW, dstW, dstH, 0, 2);
+    DericheGaussianMemory(memory, dstW, dstH);
+    const ScaleFactors f = ScaleFactorsOf(dstW, dstH, srcW, srcH);
+    LocalRangeClampMemory(memory, dstW, dstH, dstW, std::min(dstH / 2, std::max(2, TruncToInt(2 * f.sy))));
+    memory.GiveBlock(reference);
 }
 
 }  // namespace
@@ -106,3 +124,19 @@ int DetailResampleV1(std::uint8_t* dst, const std::uint8_t* src, int dstW, int d
 }
 
 int ProgressPhaseCount(double min, double max) { return StrategyPhaseCount(min, max, kDetailCoreStages); }
+
+std::int64_t ResizeImageV1WorkBytes(int color, int dstW, int dstH, int srcW, int srcH, double wf, int core,
+                                    int threads) {
+    platform::WorkMemory memory(threads);
+    const bool presharpen = core == kPresharpenedCore;
+    const int planeCore = presharpen ? kDetailCore : core;
+    ResizeImageByChannelsMemory(memory, color, dstW, dstH, srcW, srcH, [&](platform::WorkMemory& m) {
+        if (presharpen)
+            Unsharp3x3Memory(m, srcW, srcH);
+        ResizePlaneByStrategyMemory(m, dstW, dstH, srcW, srcH,
+                                    [&](platform::WorkMemory& mm, int dw, int dh, int sw, int sh) {
+                                        DetailResampleV1Memory(mm, dw, dh, sw, sh, wf, planeCore);
+                                    });
+    });
+    return memory.Peak();
+}

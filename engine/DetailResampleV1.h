@@ -30,6 +30,9 @@
 #include <cstdint>
 
 class CRSProgress;
+namespace platform {
+class WorkMemory;
+}
 
 // The contrast factor of a sharpness: 103 / (sharpness^2 / 100 + 3).
 double ContrastFactor(double sharpness);
@@ -57,6 +60,12 @@ int ResizePlaneV1(std::uint8_t* dst, const std::uint8_t* src, int dstW, int dstH
 // type `core` with support 0 and parameter 0.5 alone (1 tent, 2 Catmull-Rom).
 int DetailResampleV1(std::uint8_t* dst, const std::uint8_t* src, int dstW, int dstH, int srcW, int srcH, double cf,
                      double wf, int core, CRSProgress* progress);
+
+// The most memory a ResizeImageV1 call takes beside its source and
+// destination buffers, in bytes, with the parallel loops on `threads`
+// threads: its planes, its stages' buffers and the threads' own.
+std::int64_t ResizeImageV1WorkBytes(int color, int dstW, int dstH, int srcW, int srcH, double wf, int core,
+                                    int threads);
 
 // The number of stages of ResizeImageV1 that report, per channel, for the
 // smaller and the larger scale factor.

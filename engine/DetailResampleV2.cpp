@@ -11,6 +11,7 @@
 #include "engine/LocalRangeClamp.h"
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace {
 
@@ -19,6 +20,17 @@ constexpr int kDetailCore = 3;
 // Stages of the core above a factor of 1.5: Catmull-Rom and clamp, plus the
 // Gaussian from a factor of 3.
 int CoreStages(double max) { return 2 + (max >= 3); }
+
+// The memory of DetailResampleV2, in the order it allocates.
+void DetailResampleV2Memory(platform::WorkMemory& memory, int dstW, int dstH, int srcW, int srcH, int core) {
+    KernelResampleMemory(memory, srcW, dstW, dstH, 0, std::min(core, 2));
+    const ScaleFactors f = ScaleFactorsOf(dstW, dstH, srcW, srcH);
+    if (core != kDetailCore || f.max <= 1.5)
+        return;
+    LocalRangeClampMemory(memory, dstW, dstH, dstW, std::max(2, TruncToInt((f.sy - 0.5) * 2)));
+    if (f.max >= 3)
+        DericheGaussianMemory(memory, dstW, dstH);
+}
 
 }  // namespace
 
@@ -73,3 +85,17 @@ int DetailResampleV2(std::uint8_t* dst, const std::uint8_t* src, int dstW, int d
 }
 
 int ProgressPhaseCount2(double min, double max) { return StrategyPhaseCount(min, max, CoreStages(max)); }
+
+std::int64_t ResizeImageV2WorkBytes(int color, int dstW, int dstH, int srcW, int srcH, int core, int threads) {
+    platform::WorkMemory memory(threads);
+    ResizeImageByChannelsMemory(memory, color, dstW, dstH, srcW, srcH, [&](platform::WorkMemory& m) {
+        const auto coreMemory = [&](platform::WorkMemory& mm, int dw, int dh, int sw, int sh) {
+            DetailResampleV2Memory(mm, dw, dh, sw, sh, core);
+        };
+        if (core < kDetailCore)
+            coreMemory(m, dstW, dstH, srcW, srcH);
+        else
+            ResizePlaneByStrategyMemory(m, dstW, dstH, srcW, srcH, coreMemory);
+    });
+    return memory.Peak();
+}

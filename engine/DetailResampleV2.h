@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class CRSProgress;
+namespace platform {
+class WorkMemory;
+}
 
 // InterpolMode 6 passes sharpness 40, noise 0 and core 3. The planes get the
 // noise amplitude trunc(noise / 3). No core pre-sharpens.
@@ -33,3 +36,7 @@ int DetailResampleV2(std::uint8_t* dst, const std::uint8_t* src, int dstW, int d
 
 // The number of stages of ResizeImageV2 that report, per channel.
 int ProgressPhaseCount2(double min, double max);
+
+// The most memory a ResizeImageV2 call takes beside its source and
+// destination buffers, in bytes, with the parallel loops on `threads` threads.
+std::int64_t ResizeImageV2WorkBytes(int color, int dstW, int dstH, int srcW, int srcH, int core, int threads);

@@ -9,6 +9,7 @@
 
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace {
 
@@ -283,4 +284,14 @@ void DirectionalSmooth(std::uint8_t* plane, int width, int height, int confidenc
             const std::size_t at = PlaneBytes(first, width);
             std::memcpy(plane + at, from + at, PlaneBytes(end - first, width));
         });
+}
+
+void DirectionalSmoothMemory(platform::WorkMemory& memory, int width, int height, int passes) {
+    if (width <= 0 || height <= 0 || passes <= 0)
+        return;
+    const auto bytes = static_cast<std::int64_t>(PlaneBytes(width, height));
+    const int marked = memory.TakeBlock(bytes);
+    const int voted = memory.TakeBlock(bytes);
+    memory.GiveBlock(voted);
+    memory.GiveBlock(marked);
 }

@@ -21,6 +21,10 @@
 
 #include "engine/SuperResBands.h"
 
+namespace platform {
+class WorkMemory;
+}
+
 inline constexpr std::uint8_t kSmoothKeep = 4;  // the class that leaves a pixel unchanged
 
 // The direction class of a gradient (gx, gy), each in -255..255.
@@ -50,3 +54,7 @@ void DirectionVote(std::uint8_t* confidence, const std::uint8_t* strength, std::
 // plane keeps what the finished passes made.
 void DirectionalSmooth(std::uint8_t* plane, int width, int height, int confidenceThreshold, int strengthThreshold,
                        int passes, bool parallel, const SuperRes::AbortFlag* abort);
+
+// What DirectionalSmooth holds while it runs (WorkMemory.h): its two planes
+// from the call's arena, when it has passes to make.
+void DirectionalSmoothMemory(platform::WorkMemory& memory, int width, int height, int passes);

@@ -11,6 +11,7 @@
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
 #include "engine/TargetClones.h"
+#include "platform/memory/WorkMemory.h"
 #include "platform/threads/ParallelFor.h"
 
 namespace {
@@ -397,4 +398,20 @@ int KernelResample(std::uint8_t* dst, const std::uint8_t* src, int srcW, int src
     }
     copyRows(copyFirst, copyFirst, copyLast);
     return 1;
+}
+
+void KernelResampleMemory(platform::WorkMemory& memory, int srcW, int dstW, int dstH, double support, int type) {
+    const int radius = KernelRadius(support, type);
+    if (type == 0 || radius == 0 || srcW <= 0 || dstW <= 0 || dstH <= 0)
+        return;
+    const std::int64_t taps = 2 * radius, columns = dstW;
+    // ResampleTables: the phase table; per column its phase, its taps' columns
+    // and lane weights and columns; the grouping's lists (vectors grown by
+    // doubling, so up to twice their length).
+    const std::int64_t tables = kKernelPhases * taps * 8 + columns * (4 + 4 * taps + 12 * taps) +
+                                columns * (8 + 1 + 10 + 8) + kKernelPhases * 32;
+    const std::int64_t staging = 2 * PlaneBytes(RowsPerBlock(dstH), dstW);
+    const platform::HeldWhileRunning held(memory, tables + staging);
+    memory.HoldPerThread(taps * srcW * 8);
+    memory.ReleasePerThread(taps * srcW * 8);
 }

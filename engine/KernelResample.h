@@ -14,6 +14,9 @@
 #include <cstdint>
 
 class CRSProgress;
+namespace platform {
+class WorkMemory;
+}
 
 inline constexpr int kKernelPhases = 1024;
 
@@ -39,3 +42,7 @@ double KernelValue(double x, double p1, double p2, int type);
 // stop, or lack of memory (which also sets g_bResizeOutOfMemory).
 int KernelResample(std::uint8_t* dst, const std::uint8_t* src, int srcW, int srcH, int dstW, int dstH, double support,
                    double param, int type, CRSProgress* progress);
+
+// What KernelResample holds while it runs (WorkMemory.h): its tables, the
+// rows it stages and each thread's source samples.
+void KernelResampleMemory(platform::WorkMemory& memory, int srcW, int dstW, int dstH, double support, int type);

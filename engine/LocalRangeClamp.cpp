@@ -11,6 +11,7 @@
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
 #include "platform/crt/CrtRandom.h"
+#include "platform/memory/WorkMemory.h"
 #include "platform/threads/ParallelFor.h"
 
 namespace {
@@ -315,6 +316,16 @@ void CopyRows(std::uint8_t* to, const std::uint8_t* from, int stride, int height
 // so that the rows its windows reach beyond it cost no more than its own.
 constexpr int kStripRows = 256;
 
+struct StripSize {
+    int rows;   // output rows of a strip
+    int reach;  // rows of row ranges its windows reach at most
+};
+
+StripSize StripSizeFor(int height, int hh) {
+    const int rows = static_cast<int>(std::min<long long>(height, std::max<long long>(kStripRows, 2LL * hh + 1)));
+    return {rows, static_cast<int>(std::min<long long>(height, rows + 2LL * hh))};
+}
+
 int ClampPlane(std::uint8_t* image, const std::uint8_t* reference, int width, int height, int stride, int winW,
                int winH, double sx, double sy, double cf, const std::optional<double>& noise, CRSProgress* progress) {
     if (!image || !reference || width <= 0 || height <= 0 || stride < width || winW < 0 || winH < 0 || !(sx > 0) ||
@@ -323,9 +334,9 @@ int ClampPlane(std::uint8_t* image, const std::uint8_t* reference, int width, in
     const std::size_t bytes = PlaneBytes(stride, height);
     const int hw = winW / 2, hh = winH / 2;
     const bool runs = hh > kScannedHalf;
-    const int stripRows = static_cast<int>(std::min<long long>(height, std::max<long long>(kStripRows, 2LL * hh + 1)));
-    // Rows of row ranges a strip's windows reach at most.
-    const int reach = static_cast<int>(std::min<long long>(height, stripRows + 2LL * hh));
+    const StripSize strip = StripSizeFor(height, hh);
+    const int stripRows = strip.rows;
+    const int reach = strip.reach;
 
     // With a wider stride the output starts as the image, so that the bytes
     // past each row come back unchanged; the row ranges are written whole for
@@ -406,4 +417,22 @@ int LocalRangeClamp(std::uint8_t* image, const std::uint8_t* reference, int widt
 int LocalRangeClampNoise(std::uint8_t* image, const std::uint8_t* reference, int width, int height, int stride,
                          int winW, int winH, double sx, double sy, double cf, double noise, CRSProgress* progress) {
     return ClampPlane(image, reference, width, height, stride, winW, winH, sx, sy, cf, noise, progress);
+}
+
+void LocalRangeClampMemory(platform::WorkMemory& memory, int width, int height, int stride, int winH) {
+    if (width <= 0 || height <= 0 || stride < width || winH < 0)
+        return;
+    const int hh = winH / 2;
+    const std::int64_t ranges = PlaneBytes(stride, StripSizeFor(height, hh).reach);
+    const int planes = hh > kScannedHalf ? 4 : 2;
+    std::vector<int> blocks{memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(stride, height)))};
+    for (int i = 0; i < planes; ++i)
+        blocks.push_back(memory.TakeBlock(ranges));
+    // The draws, the noise's own rows, and per thread the line runs and the
+    // rows of window extremes.
+    const platform::HeldWhileRunning held(memory, 8LL * height + 2LL * width);
+    memory.HoldPerThread(6LL * width);
+    memory.ReleasePerThread(6LL * width);
+    for (const int block : blocks)
+        memory.GiveBlock(block);
 }

@@ -20,6 +20,9 @@
 #include <cstdint>
 
 class CRSProgress;
+namespace platform {
+class WorkMemory;
+}
 
 int LocalRangeClamp(std::uint8_t* image, const std::uint8_t* reference, int width, int height, int stride, int winW,
                     int winH, double sx, double sy, double cf, CRSProgress* progress);
@@ -30,3 +33,8 @@ int LocalRangeClamp(std::uint8_t* image, const std::uint8_t* reference, int widt
 // C runtime's sequence (as in GaussianNoise).
 int LocalRangeClampNoise(std::uint8_t* image, const std::uint8_t* reference, int width, int height, int stride,
                          int winW, int winH, double sx, double sy, double cf, double noise, CRSProgress* progress);
+
+// What either clamp holds while it runs (WorkMemory.h): the output plane and
+// the planes of row ranges from the call's arena, the noise draws and each
+// thread's rows.
+void LocalRangeClampMemory(platform::WorkMemory& memory, int width, int height, int stride, int winH);

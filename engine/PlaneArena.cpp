@@ -1,6 +1,7 @@
 #include "engine/PlaneArena.h"
 
 #include "platform/memory/LargeBlock.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace {
 
@@ -14,13 +15,11 @@ PlaneArena::~PlaneArena() {
 }
 
 std::uint8_t* PlaneArena::Take(std::size_t bytes) {
-    Block* best = nullptr;
-    for (Block& block : blocks_)
-        if (!block.inUse && block.bytes >= bytes && (!best || block.bytes < best->bytes))
-            best = &block;
-    if (best) {
-        best->inUse = true;
-        return best->memory;
+    const int free = platform::SmallestFreeBlock(
+        blocks_, bytes, [](const Block& b) { return b.bytes; }, [](const Block& b) { return b.inUse; });
+    if (free >= 0) {
+        blocks_[static_cast<std::size_t>(free)].inUse = true;
+        return blocks_[static_cast<std::size_t>(free)].memory;
     }
     blocks_.reserve(blocks_.size() + 1);
     std::uint8_t* memory = platform::AllocateLargeBlock(bytes);

@@ -8,6 +8,7 @@
 
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace SuperRes {
 namespace {
@@ -132,6 +133,11 @@ void StretchRow(std::uint8_t* __restrict v, const std::uint8_t* __restrict minim
     }
 }
 
+// The scratch of StretchToEnvelopes per range of blocks, in 64-bit words:
+// the column sums of the mean, then as bytes the block's mean rows, two rows
+// for the envelopes and a minimum and a maximum row.
+std::size_t ScratchWords(std::size_t row) { return row + ((kBlockRows + 4) * row + 7) / 8; }
+
 // The box mean of `plane` written into `out`, a plane of the same size.
 bool BoxMeanInto(std::uint8_t* out, const std::uint8_t* plane, int width, int height, int windowSize,
                  const AbortFlag* abort) {
@@ -206,14 +212,9 @@ bool StretchToEnvelopes(std::uint8_t* out, const std::uint8_t* plane, int width,
     const std::size_t row = static_cast<std::size_t>(width);
     // Per block: its mean rows, then per row the envelopes and the stretch of
     // a copy of the row; the plane itself is only read.
-    // Scratch per range of blocks: the column sums of the mean, then as bytes
-    // the block's mean rows, two rows for the envelopes and a minimum and a
-    // maximum row.
-    const std::size_t byteRows = kBlockRows + 4;
-    const std::size_t scratchWords = row + (byteRows * row + 7) / 8;
     return ForEachWithScratch<std::uint64_t>(
-        static_cast<int>((static_cast<long long>(height) + kBlockRows - 1) / kBlockRows), scratchWords, true, abort,
-        [&](int block, std::uint64_t* scratch) {
+        static_cast<int>((static_cast<long long>(height) + kBlockRows - 1) / kBlockRows), ScratchWords(row), true,
+        abort, [&](int block, std::uint64_t* scratch) {
             std::uint64_t* columnSum = scratch;
             auto* mean = reinterpret_cast<std::uint8_t*>(scratch + row);
             std::uint8_t* envelope = mean + kBlockRows * row;
@@ -234,6 +235,13 @@ bool StretchToEnvelopes(std::uint8_t* out, const std::uint8_t* plane, int width,
                 StretchRow(v, lo, hi, mean + PlaneBytes(y - first, width), width, threshold);
             }
         });
+}
+
+void StretchToEnvelopesMemory(platform::WorkMemory& memory, int width) {
+    const std::int64_t scratch =
+        static_cast<std::int64_t>(ScratchWords(static_cast<std::size_t>(std::max(width, 0)))) * 8;
+    memory.HoldPerThread(scratch);
+    memory.ReleasePerThread(scratch);
 }
 
 }  // namespace SuperRes

@@ -8,6 +8,10 @@
 
 #include "engine/SuperResBands.h"
 
+namespace platform {
+class WorkMemory;
+}
+
 namespace SuperRes {
 
 // Minimum and maximum of every pixel's window, columns x - rx .. x + rx and
@@ -55,5 +59,9 @@ void StretchContrastChunk(const StretchJob& job, int block);
 // then set).
 bool StretchToEnvelopes(std::uint8_t* out, const std::uint8_t* plane, int width, int height, int radius,
                         double threshold, const AbortFlag* abort);
+
+// What StretchToEnvelopes holds while it runs (WorkMemory.h): each thread's
+// scratch rows.
+void StretchToEnvelopesMemory(platform::WorkMemory& memory, int width);
 
 }  // namespace SuperRes

@@ -8,6 +8,7 @@
 
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace SuperRes {
 namespace {
@@ -260,6 +261,22 @@ void UnsharpMask(std::uint8_t* plane, int width, int height, int amount, double 
         const std::size_t at = PlaneBytes(first, width);
         SharpenRun(plane + at, blurred.get() + at, PlaneBytes(end - first, width), amount, threshold);
     });
+}
+
+void RecursiveGaussianMemory(platform::WorkMemory& memory, int width, int height) {
+    // The columns' lines, then the rows': a thread's allocator keeps what the
+    // first gave back beside the second.
+    const std::int64_t lines = (std::int64_t{width} + height) * kColumnLanes * 8;
+    memory.HoldPerThread(lines);
+    memory.ReleasePerThread(lines);
+}
+
+void UnsharpMaskMemory(platform::WorkMemory& memory, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return;
+    const int blurred = memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(width, height)));
+    RecursiveGaussianMemory(memory, width, height);
+    memory.GiveBlock(blurred);
 }
 
 }  // namespace SuperRes

@@ -15,6 +15,10 @@
 
 #include "engine/SuperResBands.h"
 
+namespace platform {
+class WorkMemory;
+}
+
 namespace SuperRes {
 
 // The kernel's constants for a sigma.
@@ -38,5 +42,10 @@ bool RecursiveGaussian(int width, int height, int pitch, std::uint8_t* plane, do
 // g_bResizeOutOfMemory) leaves the plane unchanged.
 void UnsharpMask(std::uint8_t* plane, int width, int height, int amount, double sigma, int threshold, bool parallel,
                  const AbortFlag* abort);
+
+// What each holds while it runs (WorkMemory.h), in parallel: each thread's
+// lines; UnsharpMask also its blurred plane from the call's arena.
+void RecursiveGaussianMemory(platform::WorkMemory& memory, int width, int height);
+void UnsharpMaskMemory(platform::WorkMemory& memory, int width, int height);
 
 }  // namespace SuperRes

@@ -15,6 +15,7 @@
 #include "engine/KernelResample.h"
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace SuperRes {
 namespace {
@@ -410,6 +411,27 @@ bool ResampleLanczos(const ResampleParams& p) {
                                        else
                                            ResampleRow<1>(p, t, weights, y);
                                    });
+}
+
+void ResampleLanczosMemory(platform::WorkMemory& memory, int srcW, int dstW, int dstH, double support) {
+    if (srcW <= 0 || dstW <= 0 || dstH <= 0 || !(support > 0 && support <= kLanczosMaxRadius))
+        return;
+    const std::int64_t taps = 2 * static_cast<std::int64_t>(std::ceil(support));
+    // The phases the columns use, each with a slot of row weights.
+    std::vector<char> used(kLanczosPhases, 0);
+    std::int64_t slots = 0;
+    for (int x = 0; x < dstW && slots < kLanczosPhases; ++x) {
+        char& phase = used[SourcePosition(x, srcW, dstW).phase];
+        slots += phase == 0;
+        phase = 1;
+    }
+    const std::int64_t tables =
+        kLanczosPhases * (taps * 4 + 8 + 4 + 8 + 4) + std::int64_t{dstW} * (4 + taps * 4) + std::int64_t{dstH} * 12;
+    const platform::HeldWhileRunning held(memory, tables);
+    // Row weights of every slot, twice over for the paired AVX2 rows.
+    const std::int64_t weights = slots * taps * taps * 3 * 2 * 4;
+    memory.HoldPerThread(weights);
+    memory.ReleasePerThread(weights);
 }
 
 }  // namespace SuperRes

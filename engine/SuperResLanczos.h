@@ -16,6 +16,10 @@
 
 #include "engine/SuperResBands.h"
 
+namespace platform {
+class WorkMemory;
+}
+
 namespace SuperRes {
 
 inline constexpr int kLanczosPhases = 256;
@@ -43,5 +47,9 @@ struct ResampleParams {
 // support, a kernel whose weights could overflow the 32-bit sums, a stop, or
 // lack of memory (which sets g_bResizeOutOfMemory).
 bool ResampleLanczos(const ResampleParams& p);
+
+// What ResampleLanczos holds while it runs (WorkMemory.h) for three channels
+// of the parallel resampler: its tables and each thread's row weights.
+void ResampleLanczosMemory(platform::WorkMemory& memory, int srcW, int dstW, int dstH, double support);
 
 }  // namespace SuperRes

@@ -13,6 +13,7 @@
 #include "engine/SuperResEnvelope.h"
 #include "engine/SuperResGaussian.h"
 #include "engine/SuperResLanczos.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr int kMaxSide = 1 << 30;  // keeps the padded sizes and the band arithm
 int Padded(int size) { return static_cast<int>((static_cast<long long>(size) + 15) / 16 * 16); }
 
 bool Report(CRSProgress* progress, int percent) { return !progress || progress->Progress(percent) != 0; }
+
+// The tables built once for the process: colours, gradient classes, roots.
+constexpr std::int64_t kSharedTableBytes = std::int64_t{1} << 20;
 
 bool ValidRequest(const SuperResolutionParams& p) {
     if (!p.dst || !p.src || p.dstW <= 0 || p.dstH <= 0 || p.srcW <= 0 || p.srcH <= 0)
@@ -151,4 +155,30 @@ int SuperResolutionEnlarge(SuperResolutionParams p) {
     if (!Report(progress, 100))
         return 0;
     return 1;
+}
+
+std::int64_t SuperResolutionWorkBytes(int dstW, int dstH, int srcW, int srcH, int envelopeContrast, int threads) {
+    platform::WorkMemory memory(threads);
+    if (dstW <= 0 || dstH <= 0 || srcW <= 0 || srcH <= 0 || dstW > kMaxSide || dstH > kMaxSide)
+        return 0;
+    const SuperResolutionPlan plan = PlanSuperResolution(srcW, srcH, dstW, dstH, envelopeContrast);
+    memory.Hold(kSharedTableBytes);
+    if (dstW != srcW || dstH != srcH)
+        SuperRes::ResampleLanczosMemory(memory, srcW, dstW, dstH, 4.0);
+    const int w16 = Padded(dstW), h16 = Padded(dstH);
+    const auto planeBytes = static_cast<std::int64_t>(PlaneBytes(w16, h16));
+    int luma = memory.TakeBlock(planeBytes);
+    DirectionalSmoothMemory(memory, w16, h16, plan.smoothingPasses);
+    if (plan.smoothingPasses > 0)
+        SuperRes::RecursiveGaussianMemory(memory, w16, h16);
+    SuperRes::UnsharpMaskMemory(memory, w16, h16);
+    if (envelopeContrast) {
+        const int stretched = memory.TakeBlock(planeBytes);
+        SuperRes::StretchToEnvelopesMemory(memory, w16);
+        memory.GiveBlock(luma);
+        luma = stretched;
+    }
+    memory.GiveBlock(luma);
+    memory.EndArena();
+    return memory.Peak();
 }

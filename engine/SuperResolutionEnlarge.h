@@ -50,3 +50,7 @@ SuperResolutionPlan PlanSuperResolution(int srcW, int srcH, int dstW, int dstH, 
 // given a size of 0 or less or a null buffer. After a 0 the destination may
 // hold the resampled image or nothing useful.
 int SuperResolutionEnlarge(SuperResolutionParams params);
+
+// The most memory a SuperResolutionEnlarge call takes beside its source and
+// destination buffers, in bytes, with the parallel loops on `threads` threads.
+std::int64_t SuperResolutionWorkBytes(int dstW, int dstH, int srcW, int srcH, int envelopeContrast, int threads);

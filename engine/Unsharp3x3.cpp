@@ -7,6 +7,7 @@
 #include "engine/ParallelRows.h"
 #include "engine/Plane.h"
 #include "engine/RSProgress.h"
+#include "platform/memory/WorkMemory.h"
 
 namespace {
 
@@ -74,4 +75,15 @@ int Unsharp3x3(std::uint8_t* plane, int width, int height, int amount, CRSProgre
 
     std::copy_n(result.get(), bytes, plane);
     return 1;
+}
+
+void Unsharp3x3Memory(platform::WorkMemory& memory, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return;
+    const int result = memory.TakeBlock(static_cast<std::int64_t>(PlaneBytes(width, height)));
+    const platform::HeldWhileRunning table(memory,
+                                           static_cast<long long>(width) * height >= kTableFrom ? 256 * 256 : 0);
+    memory.HoldPerThread(4LL * width);
+    memory.ReleasePerThread(4LL * width);
+    memory.GiveBlock(result);
 }

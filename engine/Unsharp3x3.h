@@ -13,5 +13,12 @@
 #include <cstdint>
 
 class CRSProgress;
+namespace platform {
+class WorkMemory;
+}
 
 int Unsharp3x3(std::uint8_t* plane, int width, int height, int amount, CRSProgress* progress);
+
+// What Unsharp3x3 holds while it runs (WorkMemory.h): its result plane from
+// the call's arena, the table and each thread's column sums.
+void Unsharp3x3Memory(platform::WorkMemory& memory, int width, int height);

@@ -4,20 +4,26 @@
 // extension out (.jpg, .png, .bmp, .tif, .gif, or .ppm). time_ms and
 // minor_faults cover ResizeBitmap alone; binary PPM files of 8-bit samples
 // are read and written directly, so the process takes little more than the
-// operation.
+// operation. A resize the machine cannot hold (ResizeMemory.h) fails before
+// its target is made: the source's size comes from its header, its pixels
+// taken as the decoders leave them (24-bit from an 8-bit PPM, 32-bit else).
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "core/resize/ResizeBitmap.h"
+#include "core/resize/ResizeMemory.h"
+#include "imagefiles/PixelFormatProbe.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/ImageEncoder.h"
 #include "platform/imaging/PagePrefault.h"
+#include "vespera-bench/Ppm.h"
 #include "vespera-bench/PpmBitmap.h"
 #include "vespera-bench/Subcommand.h"
 
@@ -28,6 +34,22 @@ std::string LowerExtension(const std::string& path) {
     std::string ext = dot == std::string::npos ? "" : path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
+}
+
+// The source's pixels as the estimate sees them, from the file's header;
+// nothing when the header gives no size.
+std::optional<imaging::ImageShape> SourceShape(const std::string& path) {
+    if (LowerExtension(path) == ".ppm") {
+        PpmFile in(path, "rb");
+        if (const std::optional<PpmSize> size = ReadDirectPpmHeader(in.file))
+            return imaging::ImageShape{QImage::Format_BGR888, size->width, size->height, false};
+    }
+    const std::optional<imaging::ImageHeader> header = ProbeImageFileHeader(QString::fromStdString(path));
+    if (!header || header->width <= 0 || header->height <= 0 || header->width > imaging::kMaxBitmapSide ||
+        header->height > imaging::kMaxBitmapSide)
+        return std::nullopt;
+    return imaging::ImageShape{QImage::Format_RGB32, static_cast<int>(header->width), static_cast<int>(header->height),
+                               false};
 }
 
 std::string MimeTypeOf(const std::string& path) {
@@ -57,6 +79,13 @@ int RunResize(const std::vector<std::string>& args) {
         throw std::invalid_argument("no encoder for " + args[1]);
 
     imaging::InitializeImaging();
+    if (const std::optional<imaging::ImageShape> shape = SourceShape(args[0])) {
+        if (const std::int64_t needed = OutputPeakBytes(*shape, w, h, mode, crop, mime); !FitsInMemory(needed)) {
+            std::fprintf(stderr, "resize in mode %d failed: it takes %lld MB, %lld MB can be had\n", mode,
+                         static_cast<long long>(needed >> 20), static_cast<long long>(AvailableResizeMemory() >> 20));
+            return 1;
+        }
+    }
     // Every mode writes every pixel of the target, so it is not cleared first;
     // a second thread has the kernel provide its pages while the source is
     // read, as clearing it would have, but without a pass over it.

@@ -4,7 +4,9 @@
 // and write it with SaveImageWithEncoder (format by OUT's extension, the
 // source's metadata, the rebuilt thumbnail, QUALITY for JPEG, DPI). Reading
 // IN into memory is not timed; time_ms covers decode, resize and save, and
-// decode_ms, resize_ms and save_ms the three steps.
+// decode_ms, resize_ms and save_ms the three steps. An output the machine
+// cannot hold, made or written (ResizeMemory.h), fails before its target is
+// made.
 //
 // vespera-bench exif-thumbs BOX FILE...
 // Reads the embedded EXIF thumbnail of every .JPG (or .TIF) file, fitted
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "core/resize/ResizeBitmap.h"
+#include "core/resize/ResizeMemory.h"
 #include "core/saving/SaveImage.h"
 #include "imagefiles/ExifThumbnail.h"
 #include "platform/imaging/Bitmap.h"
@@ -61,6 +64,12 @@ int RunSave(const std::vector<std::string>& args) {
     if (w == source->Width() && h == source->Height()) {
         target = source->Clone();
     } else {
+        if (const std::int64_t needed = OutputPeakBytes(ShapeOf(*source), w, h, mode, 0, MimeTypeForPath(args[1]));
+            !FitsInMemory(needed)) {
+            std::fprintf(stderr, "resize in mode %d failed: it takes %lld MB, %lld MB can be had\n", mode,
+                         static_cast<long long>(needed >> 20), static_cast<long long>(AvailableResizeMemory() >> 20));
+            return 1;
+        }
         auto clone = source->Clone();
         target = imaging::Bitmap::Create(w, h, imaging::PixelFormat24bppRGB);
         if (!clone || !target || !ResizeBitmap(clone.get(), target.get(), mode, 0, nullptr)) {

@@ -20,6 +20,7 @@
 #include "core/document/OutputSizeRule.h"
 #include "core/resize/ResizeBitmap.h"
 #include "core/resize/ResizeEngine.h"
+#include "core/resize/ResizeMemory.h"
 #include "core/saving/SaveImage.h"
 #include "core/settings/AppSettings.h"
 #include "core/widgets/WaitCursor.h"
@@ -305,6 +306,12 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
     if (m_settings.m_nWidth == m_nImageWidth && m_settings.m_nHeight == m_nImageHeight) {
         output = source->Clone();
     } else {
+        // An output the machine cannot hold, made or written, is refused
+        // before anything of it is made.
+        if (!FitsInMemory(OutputPeakBytes(ShapeOf(*source), m_settings.m_nWidth, m_settings.m_nHeight,
+                                          m_settings.m_nInterpolMode, m_settings.m_nCorrectProp == 1,
+                                          MimeTypeForPath(LocalPath(path)))))
+            return ResizeFailed();
         output = imaging::Bitmap::Create(m_settings.m_nWidth, m_settings.m_nHeight, imaging::PixelFormat24bppRGB);
         // The resize locks a clone: the document's own bitmap stays free for
         // the preview worker.

@@ -6,6 +6,7 @@
 
 #include "core/resize/InterpolMode.h"
 #include "core/resize/ResizeEngine.h"
+#include "core/resize/ResizeMemory.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/DrawImage.h"
@@ -110,6 +111,9 @@ int ResizeBitmap(Bitmap* source, Bitmap* target, int mode, int crop, CRSProgress
 int ResizeBitmap(Bitmap* source, Bitmap* target, int mode, int crop, CRSProgress* progress,
                  const ResizeEngine& engine) {
     if (!source || !target || source == target || (!IsDrawingMode(mode) && !IsEngineMode(mode)))
+        return 0;
+    // A resize the machine cannot hold fails before it allocates anything.
+    if (!FitsInMemory(ResizeWorkBytes(ShapeOf(*source), ShapeOf(*target), mode, crop)))
         return 0;
     const int srcW = source->Width(), srcH = source->Height();
 

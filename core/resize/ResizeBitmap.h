@@ -11,9 +11,10 @@
 // the target; the engine modes make the whole covering picture, as their
 // blurs reach along whole rows and columns of it.
 //
-// Returns 1 done, 0 failed or stopped (a bitmap or lock that cannot be had,
-// a drawing that fails, an engine failure or stop; the target then holds
-// whatever was written, and the centre cut is skipped). Runs on the caller's
+// Returns 1 done, 0 failed or stopped (more memory than the machine can give
+// now, ResizeMemory.h, refused before anything is allocated; a bitmap or lock
+// that cannot be had, a drawing that fails, an engine failure or stop; the
+// target then holds whatever was written, and the centre cut is skipped). Runs on the caller's
 // thread; no other thread may lock the source meanwhile.
 
 class CRSProgress;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/memory/WorkMemory.h"
+
 namespace imaging {
 
 BitmapLock::~BitmapLock() { Unlock(); }
@@ -76,6 +78,56 @@ bool BitmapLock::Unlock() {
     locked_ = false;
     bitmap_->locked_ = false;
     return ok;
+}
+
+}  // namespace imaging
+
+namespace imaging {
+
+std::int64_t ImageBytes(QImage::Format format, int width, int height) {
+    const std::int64_t bits = QImage::toPixelFormat(format).bitsPerPixel();
+    return (std::int64_t{width} * bits + 31) / 32 * 4 * height;
+}
+
+void ConversionMemory(platform::WorkMemory& memory, QImage::Format from, QImage::Format to, int width, int height) {
+    const std::int64_t copy = ImageBytes(from, width, height), converted = ImageBytes(to, width, height);
+    const std::int64_t pixels = std::int64_t{width} * height;
+    const int fromBits = QImage::toPixelFormat(from).bitsPerPixel(), toBits = QImage::toPixelFormat(to).bitsPerPixel();
+    // Qt converts a large picture on the threads of its pool, each with a
+    // stack and allocator arena it keeps.
+    static const char conversionThreads = 0;
+    memory.KeepPerThread(&conversionThreads, std::int64_t{256} << 10);
+    memory.Hold(copy);
+    if (fromBits >= 24 && toBits <= fromBits) {
+        // In place, in parallel segments with a little scratch each; the
+        // pixels shrink to the new size.
+        memory.Hold(pixels / 4);
+        memory.Release(pixels / 4 + copy - converted);
+        return;
+    }
+    // Beside the copy, through rows of 32-bit pixels for the smaller formats.
+    memory.Hold(converted + pixels);
+    memory.Release(copy + pixels);
+}
+
+std::int64_t LockBitsMemory(platform::WorkMemory& memory, QImage::Format format, int width, int height, LockMode mode) {
+    if (format == QImage::Format_BGR888)
+        return 0;  // in place
+    const std::int64_t buffer = ImageBytes(QImage::Format_BGR888, width, height);
+    if (mode == LockMode::Write)
+        memory.Hold(buffer);
+    else
+        ConversionMemory(memory, format, QImage::Format_BGR888, width, height);
+    return buffer;
+}
+
+void UnlockMemory(platform::WorkMemory& memory, QImage::Format format, int width, int height, LockMode mode,
+                  std::int64_t held) {
+    if (held > 0 && mode != LockMode::Read) {
+        // The buffer converted back beside it.
+        const platform::HeldWhileRunning back(memory, ImageBytes(format, width, height));
+    }
+    memory.Release(held);
 }
 
 }  // namespace imaging

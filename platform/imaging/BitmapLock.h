@@ -12,6 +12,10 @@
 
 #include "platform/imaging/Bitmap.h"
 
+namespace platform {
+class WorkMemory;
+}
+
 namespace imaging {
 
 class BitmapLock {
@@ -43,5 +47,25 @@ private:
     std::ptrdiff_t stride_ = 0;
     bool locked_ = true;
 };
+
+}  // namespace imaging
+
+namespace imaging {
+
+// The bytes of a QImage's pixels: rows padded to 32 bits.
+std::int64_t ImageBytes(QImage::Format format, int width, int height);
+
+// What converting a copy of a width x height image from one format to
+// another holds at its peak (WorkMemory.h), leaving the converted pixels held:
+// Qt converts a copy that only it holds in place when the new pixels are no
+// larger, and otherwise makes them beside it.
+void ConversionMemory(platform::WorkMemory& memory, QImage::Format from, QImage::Format to, int width, int height);
+
+// What LockBits on a bitmap held in `format` holds for a width x height
+// rectangle: the bytes it holds until Unlock are returned (and held in
+// `memory`); UnlockMemory then adds the write-back's peak and releases them.
+std::int64_t LockBitsMemory(platform::WorkMemory& memory, QImage::Format format, int width, int height, LockMode mode);
+void UnlockMemory(platform::WorkMemory& memory, QImage::Format format, int width, int height, LockMode mode,
+                  std::int64_t held);
 
 }  // namespace imaging

@@ -11,6 +11,10 @@
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/Resampler.h"
 
+namespace platform {
+class WorkMemory;
+}
+
 namespace imaging {
 
 // False for a source rectangle outside the source, an empty rectangle, a
@@ -21,6 +25,21 @@ bool DrawImage(Bitmap& target, const Rect& dstRect, const Bitmap& source, const 
 // high-quality bicubic mode, at the source's resolution (the thumbnails of
 // saved files and of the browser's cells). Null for a size of 0 or less or
 // lack of memory.
+// A picture's pixels as DrawImage meets them, for the estimate of its memory.
+struct ImageShape {
+    QImage::Format format = QImage::Format_BGR888;
+    int width = 0;
+    int height = 0;
+    bool alpha = false;  // QImage::hasAlphaChannel
+};
+
+// What DrawImage holds while it draws `source` into a target held as
+// `target` (WorkMemory.h): a converted copy of the source when its layout is
+// not one the resampler reads, the lock of the target, the resampler's own,
+// and for sources with alpha the premultiplied drawing.
+void DrawImageMemory(platform::WorkMemory& memory, const ImageShape& target, const Rect& dstRect,
+                     const ImageShape& source, const Rect& srcRect, InterpolationMode mode);
+
 std::unique_ptr<Bitmap> ScaledCopy(const Bitmap& source, int width, int height);
 
 }  // namespace imaging

@@ -10,6 +10,7 @@
 #include <QImageWriter>
 
 #include "platform/files/LocalSaveFile.h"
+#include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/GifEncoder.h"
 #include "platform/imaging/ImageFormatPlugins.h"
@@ -137,6 +138,25 @@ std::string SizeRefusal(const std::string& mimeType, int width, int height) {
     if (mimeType == "image/jpeg" && (width > kMaxJpegSide || height > kMaxJpegSide))
         return "JPEG files hold at most 65500 pixels a side.";
     return {};
+}
+
+std::int64_t EncodeWorkBytes(int width, int height, const std::string& mimeType) {
+    if (width <= 0 || height <= 0 || !HasEncoder(mimeType))
+        return 0;
+    const std::int64_t pixels = ImageBytes(QImage::Format_RGB888, width, height);
+    // Measured on pictures of noise, the worst case of every format: a GIF's
+    // quantizer takes about three times the pixels; a TIFF's LZW codes grow
+    // noise by about a third, a JPEG at quality 100 keeps two thirds of it.
+    if (mimeType == "image/gif")
+        return pixels * 7 / 2;
+    std::int64_t largestFile = pixels + pixels / 64 + 4 * std::int64_t{height};  // BMP, PNG
+    if (mimeType == "image/tiff")
+        largestFile = pixels * 3 / 2;
+    else if (mimeType == "image/jpeg")
+        largestFile = pixels * 3 / 4;
+    // The buffer a writer grows moves now and then, old and new at once, and
+    // the metadata's writer makes its own copy: the pixels again.
+    return 2 * pixels + 2 * largestFile;
 }
 
 bool SaveBitmapToFile(const Bitmap& bitmap, const std::string& path, const std::string& mimeType,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/cpu/TargetClones.h"
+#include "platform/memory/WorkMemory.h"
 #include "platform/threads/ParallelFor.h"
 
 namespace imaging {
@@ -56,6 +57,25 @@ void NoteSpan(AxisTaps& axis) {
     axis.highest = axis.start.back() + axis.taps - 1;
 }
 
+// The kernel of a mode: its radius in source pixels at a scale (source
+// length over output length), its tap count and its stretch.
+struct AxisKernel {
+    bool cubic;
+    double stretch;  // the kernel widened by the reduction in the high-quality modes
+    double radius;
+    int taps;
+};
+
+AxisKernel KernelOf(double scale, InterpolationMode mode) {
+    if (mode == InterpolationMode::NearestNeighbor)
+        return {false, 1.0, 0.0, 1};
+    const bool cubic = mode == InterpolationMode::Bicubic || mode == InterpolationMode::HighQualityBicubic;
+    const bool wide = mode == InterpolationMode::HighQualityBilinear || mode == InterpolationMode::HighQualityBicubic;
+    const double stretch = wide ? std::max(1.0, scale) : 1.0;
+    const double radius = (cubic ? 2.0 : 1.0) * stretch;
+    return {cubic, stretch, radius, static_cast<int>(std::ceil(2.0 * radius)) + 1};
+}
+
 AxisTaps BuildAxis(int srcLen, int dstLen, int first, int count, InterpolationMode mode) {
     AxisTaps axis;
     const double scale = static_cast<double>(srcLen) / dstLen;
@@ -73,11 +93,11 @@ AxisTaps BuildAxis(int srcLen, int dstLen, int first, int count, InterpolationMo
         NoteSpan(axis);
         return axis;
     }
-    const bool cubic = mode == InterpolationMode::Bicubic || mode == InterpolationMode::HighQualityBicubic;
-    const bool wide = mode == InterpolationMode::HighQualityBilinear || mode == InterpolationMode::HighQualityBicubic;
-    const double stretch = wide ? std::max(1.0, scale) : 1.0;
-    const double radius = (cubic ? 2.0 : 1.0) * stretch;
-    axis.taps = static_cast<int>(std::ceil(2.0 * radius)) + 1;
+    const AxisKernel kernel = KernelOf(scale, mode);
+    const bool cubic = kernel.cubic;
+    const double stretch = kernel.stretch;
+    const double radius = kernel.radius;
+    axis.taps = kernel.taps;
     axis.index.resize(static_cast<std::size_t>(count) * axis.taps);
     axis.weight.resize(static_cast<std::size_t>(count) * axis.taps);
     axis.start.resize(count);
@@ -250,6 +270,15 @@ struct Contribution {
     float weight;
 };
 
+// Output rows summed at once by a thread: a block needing a few dozen source
+// rows, so the source rows shared by two blocks are filtered twice only
+// rarely; the block's sums stay within 16 MB. n is the floats of an output row.
+int BlockRows(double scaleY, std::int64_t n) {
+    const int rows = scaleY >= 1.0 ? std::clamp(static_cast<int>(256.0 / scaleY), 4, 32)
+                                   : static_cast<int>(std::min(4096.0, 32.0 * std::ceil(1.0 / scaleY)));
+    return static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(rows, (std::int64_t{4} << 20) / n)));
+}
+
 template <int Step, int Channels>
 bool ResampleImpl(const ResampleSource& src, int dstW, int dstH, const Rect& window, std::uint8_t* out,
                   std::ptrdiff_t outStride, InterpolationMode mode) {
@@ -258,12 +287,7 @@ bool ResampleImpl(const ResampleSource& src, int dstW, int dstH, const Rect& win
     const std::vector<float> pairWeights = PairWeights(hx, window.width);
     const double scaleY = static_cast<double>(src.height) / dstH;
     const int n = window.width * Channels;
-    // Blocks of output rows that each need a few dozen source rows, so the
-    // source rows shared by two blocks are filtered twice only rarely; the
-    // block's sums stay within 16 MB.
-    int blockRows = scaleY >= 1.0 ? std::clamp(static_cast<int>(256.0 / scaleY), 4, 32)
-                                  : static_cast<int>(std::min(4096.0, 32.0 * std::ceil(1.0 / scaleY)));
-    blockRows = std::max(1, std::min<int>(blockRows, (std::int64_t{4} << 20) / n));
+    const int blockRows = BlockRows(scaleY, n);
     const int blocks = (window.height + blockRows - 1) / blockRows;
     std::atomic<bool> failed{false};
 
@@ -327,6 +351,27 @@ bool Resample(const ResampleSource& src, int dstW, int dstH, const Rect& window,
     } catch (const std::bad_alloc&) {
     }
     return false;
+}
+
+void ResampleMemory(platform::WorkMemory& memory, int srcW, int srcH, int step, int channels, int dstW, int dstH,
+                    const Rect& window, InterpolationMode mode) {
+    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0 || window.width <= 0 || window.height <= 0)
+        return;
+    const double scaleX = static_cast<double>(srcW) / dstW, scaleY = static_cast<double>(srcH) / dstH;
+    const std::int64_t hTaps = KernelOf(scaleX, mode).taps, vTaps = KernelOf(scaleY, mode).taps;
+    const std::int64_t count = window.width, rows = window.height;
+    // Both axes' indices, weights and starts, and the pairs' weights.
+    const std::int64_t tables = count * (hTaps * 8 + 8) + rows * (vTaps * 8 + 8) + count * hTaps * 16;
+    const platform::HeldWhileRunning held(memory, tables);
+    // Per thread: a block's sums, a filtered row, a source row's lanes (the
+    // window's span of the source and the taps beyond it), the block's
+    // contributions (a vector, so up to twice their number).
+    const std::int64_t n = count * channels;
+    const std::int64_t blockRows = BlockRows(scaleY, n);
+    const std::int64_t span = static_cast<std::int64_t>(std::ceil(count * scaleX)) + hTaps + 2;
+    const std::int64_t perThread = blockRows * n * 4 + (n + 1) * 4 + (span * step + 1) * 4 + blockRows * vTaps * 24;
+    const std::int64_t threads = memory.ThreadsFor((rows + blockRows - 1) / blockRows);
+    const platform::HeldWhileRunning threadsRows(memory, threads * perThread);
 }
 
 }  // namespace imaging

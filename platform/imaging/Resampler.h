@@ -21,6 +21,10 @@
 
 #include "platform/imaging/Geometry.h"
 
+namespace platform {
+class WorkMemory;
+}
+
 namespace imaging {
 
 enum class InterpolationMode { NearestNeighbor, Bilinear, HighQualityBilinear, Bicubic, HighQualityBicubic };
@@ -41,5 +45,11 @@ struct ResampleSource {
 // outStride bytes apart). Returns false for bad arguments or lack of memory.
 bool Resample(const ResampleSource& src, int dstW, int dstH, const Rect& window, std::uint8_t* out,
               std::ptrdiff_t outStride, InterpolationMode mode);
+
+// What Resample holds while it runs (WorkMemory.h), for a source of srcW x
+// srcH pixels of `step` bytes and `channels` channels: the taps of both axes
+// and each thread's rows of sums.
+void ResampleMemory(platform::WorkMemory& memory, int srcW, int srcH, int step, int channels, int dstW, int dstH,
+                    const Rect& window, InterpolationMode mode);
 
 }  // namespace imaging

@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -189,6 +191,28 @@ void WidenForCaption(QMessageBox& box) {
                   grid->columnCount());
 }
 
+// A message box that Ctrl+C copies, caption, text and buttons, as the
+// platform's own message boxes copy themselves, so that a message can be
+// passed on as it stands.
+class CopyableMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->matches(QKeySequence::Copy)) {
+            QMessageBox::keyPressEvent(event);
+            return;
+        }
+        const QString rule = QStringLiteral("---------------------------\n");
+        QStringList names;
+        for (const QAbstractButton* button : buttons())
+            names << button->text().remove(u'&');
+        QApplication::clipboard()->setText(rule + windowTitle() + u'\n' + rule + text() + u'\n' + rule +
+                                           names.join(QStringLiteral("   ")) + u'\n' + rule);
+    }
+};
+
 QMessageBox::StandardButtons BoxButtons(PromptButtons buttons) {
     switch (buttons) {
     case PromptButtons::Ok:
@@ -261,7 +285,8 @@ void SetPromptOwner(QWidget* owner) { g_owner = owner; }
 PromptAnswer MessageBoxPrompt::Ask(PromptIcon icon, PromptButtons buttons, const QString& text) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return DefaultAnswer(buttons);
-    QMessageBox box(BoxIcon(icon), QCoreApplication::applicationName(), text, BoxButtons(buttons), g_owner.data());
+    CopyableMessageBox box(BoxIcon(icon), QCoreApplication::applicationName(), text, BoxButtons(buttons),
+                           g_owner.data());
     WidenForCaption(box);
     const auto named = AddNamedButtons(box, buttons);
     const int result = box.exec();

@@ -81,8 +81,9 @@ private:
     std::unique_ptr<QProgressDialog> dialog_;
 };
 
-// Message boxes (QMessageBox) with the application's title. Without a
-// QApplication it gives DefaultAnswer.
+// Message boxes (QMessageBox) with the application's title; Ctrl+C copies a
+// box's caption, text and buttons. Without a QApplication it gives
+// DefaultAnswer.
 class MessageBoxPrompt : public Prompt {
 public:
     PromptAnswer Ask(PromptIcon icon, PromptButtons buttons, const QString& text) override;

@@ -29,6 +29,7 @@
 #include "batch/SourcePrefetch.h"
 #include "browser/items/ItemList.h"
 #include "core/resize/InterpolMode.h"
+#include "core/resize/ResizeMemory.h"
 #include "engine/RSProgress.h"
 #include "platform/files/FolderEntries.h"
 #include "platform/files/LocalFileName.h"
@@ -880,6 +881,33 @@ TEST_F(BatchWorkerTest, MemoryRunningOutDuringAResizeStopsTheRun) {
         EXPECT_EQ(reporter.Logs()[1], "Operation canceled by user!\n\n");
         EXPECT_EQ(reporter.Finished(), 1);
         EXPECT_EQ(Entries(out_), QStringList{});
+    }
+}
+
+// An item the memory cannot hold is told with the general message ("Can't
+// create output image!") and gets no output; the items around it are
+// written, one at a time or several in flight.
+TEST_F(BatchWorkerTest, AnItemTheMemoryCannotHoldIsLoggedAndTheRunGoesOn) {
+    for (const int inFlight : {1, 4}) {
+        SCOPED_TRACE(inFlight);
+        BatchRun run;
+        run.options = OptionsFor(out_, 1, 1);
+        run.itemsInFlight = inFlight;
+        run.items.push_back(MakeItem(Picture(QStringLiteral("a.jpg"), 60, 40, 1), 120, 80, 8));
+        run.items.push_back(MakeItem(Picture(QStringLiteral("b.jpg"), 600, 400, 2), 6000, 4000, 8));
+        run.items.push_back(MakeItem(Picture(QStringLiteral("c.jpg"), 60, 40, 3), 120, 80, 8));
+        SetAvailableResizeMemory(64 << 20);
+        RecordingReporter reporter;
+        BatchThreadProc(run, reporter, nullptr);
+        SetAvailableResizeMemory(-1);
+        EXPECT_EQ(reporter.Statuses(),
+                  (std::vector<int>{BATCH_ITEM_STARTED, BATCH_ITEM_STARTED, BATCH_ITEM_NO_MEMORY, BATCH_ITEM_STARTED}));
+        ASSERT_EQ(reporter.Logs().size(), 4u);
+        EXPECT_EQ(reporter.Logs()[2], "Can't create output image!\nMay be not enough memory!\n\n");
+        EXPECT_EQ(Entries(out_), (QStringList{"a.jpg", "c.jpg"}));
+        EXPECT_EQ(reporter.Finished(), 1);
+        for (const QString& name : Entries(out_))
+            QFile::remove(out_ + name);
     }
 }
 

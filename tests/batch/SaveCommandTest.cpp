@@ -1,5 +1,6 @@
 // vespera-bench save, started as a program of its own: a damaged source ends
-// it with a non-zero exit and no output file; a failed save says why.
+// it with a non-zero exit and no output file; a failed save says why; an
+// output the memory cannot hold ends it (and resize) before it is made.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <string>
 
@@ -64,6 +67,41 @@ TEST(SaveCommand, AFailedSaveSaysWhy) {
         const std::string output = run.readAll().toStdString();
         EXPECT_NE(run.exitCode(), 0);
         EXPECT_NE(output.find("cannot save " + Local(out) + ": " + c.why), std::string::npos) << output;
+    }
+}
+
+// Under a 3 GB address-space limit a 40000 x 30000 output in mode 8 (a
+// target of 3.4 GB and the engine's planes beside it) is refused by the
+// estimate, which names what it takes, before anything is allocated; nothing
+// is written.
+TEST(SaveCommand, AnOutputTheMemoryCannotHoldEndsSaveAndResizeBeforeItIsMade) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer maps its shadow memory beyond any address-space limit";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString in = dir.filePath(QStringLiteral("in.jpg"));
+    ASSERT_TRUE(QImage(640, 480, QImage::Format_RGB32).save(in, "JPEG"));
+    const QString out = dir.filePath(QStringLiteral("out.png"));
+    const QStringList size{QStringLiteral("40000"), QStringLiteral("30000"), QStringLiteral("8")};
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("save"), in, out} + size + QStringList{QStringLiteral("90"), QStringLiteral("72")},
+          QStringList{QStringLiteral("resize"), in, out} + size}) {
+        SCOPED_TRACE(arguments[0].toStdString());
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.setChildProcessModifier([] {
+            const rlim_t bytes = rlim_t{3} << 30;
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        run.start(QStringLiteral(VESPERA_BENCH), arguments);
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const std::string output = run.readAll().toStdString();
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
+        EXPECT_NE(run.exitCode(), 0) << output;
+        EXPECT_NE(output.find("resize in mode 8 failed: it takes "), std::string::npos) << output;
+        EXPECT_FALSE(QFile::exists(out));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include <sys/resource.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -122,6 +123,13 @@ bool E2eSession::StartProgram(const QString& program, const QStringList& argumen
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     program_.setProcessEnvironment(environment);
     program_.setProcessChannelMode(QProcess::SeparateChannels);
+    if (addressSpaceLimit_ > 0) {
+        const auto bytes = static_cast<rlim_t>(addressSpaceLimit_);
+        program_.setChildProcessModifier([bytes] {
+            const rlimit limit{bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+    }
     program_.start(program, arguments);
     return program_.waitForStarted(10000);
 }

@@ -44,6 +44,12 @@ public:
     // active. False when none came up.
     bool StartWindowManager();
 
+    // The programs started from now on may map at most `bytes` of address
+    // space (RLIMIT_AS, as `ulimit -v` sets it): allocations beyond it fail,
+    // where without a limit the kernel would hand out memory it does not
+    // have. 0: no limit.
+    void SetAddressSpaceLimit(qint64 bytes) { addressSpaceLimit_ = bytes; }
+
     // Starts the program with `arguments`; false when it did not start.
     bool Start(const QStringList& arguments = {});
     // Starts `program` (an installed copy of the program) in the sandbox.
@@ -113,6 +119,7 @@ private:
     QProcess program_;
     QProcess windowManager_;
     QByteArray errors_;
+    qint64 addressSpaceLimit_ = 0;
 };
 
 // How much of an image is near `colour` (each channel within `tolerance`),

@@ -11,9 +11,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "DocumentFixtures.h"
 #include "core/resize/ResizeEngine.h"
+#include "core/resize/ResizeMemory.h"
 #include "platform/files/FolderEntries.h"
 #include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
@@ -177,6 +179,59 @@ TEST(ResizeAndSaveFailure, AFailedResizeShowsTheGeneralMessage) {
     doc.OnResizeAndSave();
     ASSERT_EQ(prompt.Questions().size(), 1u);
     EXPECT_EQ(prompt.Questions()[0].text, kCantCreate);
+}
+
+// A field of /proc/self/status in bytes, or -1.
+long long StatusBytes(const char* field) {
+    std::FILE* file = std::fopen("/proc/self/status", "re");
+    if (file == nullptr)
+        return -1;
+    long long bytes = -1;
+    char line[256];
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        long long kib = 0;
+        if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, ": %lld kB", &kib) == 1) {
+            bytes = kib * 1024;
+            break;
+        }
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// An output larger than the memory the machine can give is refused with the
+// general message before anything of it is made: no file, and the process's
+// resident memory did not grow by the target's 72 MB. The same output is
+// written once the memory is there.
+TEST_F(ResizeAndSave, AnOutputTheMemoryCannotHoldIsRefusedBeforeItIsMade) {
+    ASSERT_TRUE(doc.OpenDocumentFile(WriteImage("small.jpg", Gradient(600, 400), "jpeg")));
+    settings.m_nWidth = 6000;
+    settings.m_nHeight = 4000;
+    settings.m_nInterpolMode = 8;
+    const QString out = Path("large.png");
+    {
+        SetAvailableResizeMemory(64 << 20);
+        // The peak resident size from here on, where the system lets it be reset.
+        std::FILE* clear = std::fopen("/proc/self/clear_refs", "we");
+        const bool peakReset = clear != nullptr && std::fputs("5", clear) >= 0 && std::fclose(clear) == 0;
+        const long long before = StatusBytes("VmRSS");
+        dialog.answers = {out};
+        doc.OnResizeAndSave();
+        const long long peak = StatusBytes("VmHWM");
+        SetAvailableResizeMemory(-1);
+        EXPECT_EQ(Messages(), std::vector<QString>{kCantCreate});
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"small.jpg"});
+        if (peakReset && before > 0 && peak > 0) {
+            EXPECT_LT(peak - before, 16LL << 20);
+        }
+    }
+    const std::size_t shown = Messages().size();
+    dialog.answers = {out};
+    doc.OnResizeAndSave();
+    EXPECT_EQ(Messages().size(), shown);
+    EXPECT_EQ(QImageReader(out).size(), QSize(6000, 4000));
 }
 
 // Resize and Save of a small image as BMP in a child process, after

@@ -1,12 +1,15 @@
 // The message box of the desktop prompt: its caption is the program's name
 // and the box is wide enough for a window manager to show that name whole;
-// a question asked under a wait cursor shows the arrow.
+// a question asked under a wait cursor shows the arrow; Ctrl+C copies what
+// the box says.
 #include "platform/prompt/Prompt.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -83,6 +86,32 @@ TEST(Prompt, AQuestionLiftsTheOverrideCursorsUntilItIsAnswered) {
     QGuiApplication::restoreOverrideCursor();
     EXPECT_EQ(OverrideShape(), -1);
     platform::InstallPrompt(previous);
+}
+
+TEST(MessageBoxPrompt, CtrlCCopiesTheCaptionTheTextAndTheButtons) {
+    int argc = 1;
+    char name[] = "prompt-test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ORVEK Vespera"));
+    QApplication::clipboard()->clear();
+    QString copied;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C, Qt::ControlModifier);
+        copied = QApplication::clipboard()->text();
+        box->done(QMessageBox::Ok);
+    });
+    poll.start(10);
+    platform::MessageBoxPrompt prompt;
+    prompt.Ask(platform::PromptIcon::Warning, platform::PromptButtons::OkCancel,
+               QStringLiteral("Can't create output image!"));
+    const QString rule = QStringLiteral("---------------------------\n");
+    EXPECT_EQ(copied, rule + QStringLiteral("ORVEK Vespera\n") + rule + QStringLiteral("Can't create output image!\n") +
+                          rule + QStringLiteral("OK   Cancel\n") + rule);
 }
 
 }  // namespace

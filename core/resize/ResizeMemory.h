@@ -1,0 +1,52 @@
+#pragma once
+// The memory of a whole-image resize, worked out from its sizes before
+// anything is made, and the check against what the machine can give.
+//
+// Linux hands out memory it does not have and ends the process when the
+// pages are touched, so an output the machine cannot hold must be refused
+// before its target, the crop's cover or the engine's planes are allocated:
+// Resize and Save and the batch ask before they make the target, and
+// ResizeBitmap asks again before it makes anything of its own. The estimate
+// follows the resize's allocations in their order (WorkMemory.h): the
+// target, the crop's cover, the source's pixels converted for the engine,
+// the engine's planes and its stages' buffers, or the drawing's rows, with
+// every thread of the parallel loops holding its own. It is never below what
+// the resize takes at its peak and, for pictures of camera size, within
+// twice of it.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/imaging/DrawImage.h"
+
+namespace imaging {
+class Bitmap;
+}
+
+// The pixels of a bitmap as the estimate sees them.
+imaging::ImageShape ShapeOf(const imaging::Bitmap& bitmap);
+
+// The most memory ResizeBitmap takes beside its source and target, in bytes;
+// 0 for arguments it refuses without allocating.
+std::int64_t ResizeWorkBytes(const imaging::ImageShape& source, const imaging::ImageShape& target, int mode, int crop);
+
+// The same with the target itself, made as Resize and Save and the batch
+// make it: tgtW x tgtH in 24-bit RGB.
+std::int64_t ResizePeakBytes(const imaging::ImageShape& source, int tgtW, int tgtH, int mode, int crop);
+
+// The most one output takes, made and written: the resize, then the save of
+// its target as `mimeType` (ImageEncoder.h's EncodeWorkBytes) beside the
+// target.
+std::int64_t OutputPeakBytes(const imaging::ImageShape& source, int tgtW, int tgtH, int mode, int crop,
+                             const std::string& mimeType);
+
+// The bytes the machine can give now (imaging::AvailableMemoryBytes), or the
+// figure a test set.
+std::int64_t AvailableResizeMemory();
+
+// Whether `bytes` more fit in what the machine can give now.
+bool FitsInMemory(std::int64_t bytes);
+
+// For tests: the memory the checks take as available; a negative figure
+// gives the machine's own back.
+void SetAvailableResizeMemory(std::int64_t bytes);
