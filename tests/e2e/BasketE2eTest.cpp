@@ -4,6 +4,7 @@
 // the resolution the settings give, while the progress dialog's log tells of
 // each of them.
 
+#include "tests/e2e/BasketRun.h"
 #include "tests/e2e/E2eSession.h"
 
 #include <QDir>
@@ -43,37 +44,6 @@ void WritePicture(const QString& path, int w, int h) {
     image.setDotsPerMeterX(2835);
     image.setDotsPerMeterY(2835);
     ASSERT_TRUE(image.save(path, nullptr, 90)) << path.toStdString();
-}
-
-// Runs the basket of the program's main window: Enter opens Batch Settings,
-// whose Enter (OK) starts the run. Gives the main and progress windows;
-// `unanswered` says what it means when Batch Settings does not come.
-void RunTheBasket(E2eSession& session, int timeoutMs, const char* unanswered, unsigned long& window,
-                  unsigned long& progress) {
-    window = session.FindWindow(QStringLiteral("^ORVEK Vespera 3"), timeoutMs);
-    ASSERT_NE(window, 0u) << session.ErrorOutput().toStdString();
-    ASSERT_TRUE(session.SendKeys(window, QStringLiteral("Return")));
-    const unsigned long settings = session.FindWindow(QStringLiteral("^Batch Settings$"), timeoutMs);
-    ASSERT_NE(settings, 0u) << unanswered << session.ErrorOutput().toStdString();
-    ASSERT_TRUE(session.SendKeys(settings, QStringLiteral("Return")));
-    progress = session.FindWindow(QStringLiteral("^Batch processing$"));
-    ASSERT_NE(progress, 0u) << session.ErrorOutput().toStdString();
-}
-
-// Closes the progress window and then the main window, and waits for the
-// program to end. Closing the progress window while the run is still ending
-// (its outputs can all be there a moment before) only cancels it and leaves
-// the window with "Done", as it does for a user; it is closed again until it
-// is gone.
-void CloseProgressAndProgram(E2eSession& session, unsigned long progress, unsigned long window) {
-    EXPECT_TRUE(E2eSession::WaitFor(
-        [&] {
-            session.CloseWindow(progress);
-            return session.WaitForWindowGone(QStringLiteral("^Batch processing$"), 1000);
-        },
-        20000));
-    session.CloseWindow(window);
-    EXPECT_TRUE(session.WaitForExit(20000).has_value());
 }
 
 void WriteSettings(const E2eSession& session, const QString& outFolder) {

@@ -7,6 +7,7 @@
 // that one with the same message and writes the other two. The same holds
 // for 30000 x 20000, whose target alone would fit.
 
+#include "tests/e2e/BasketRun.h"
 #include "tests/e2e/E2eSession.h"
 
 #include <QDir>
@@ -122,14 +123,8 @@ TEST_P(OutputMemoryE2e, ABatchLogsThatItemAndWritesTheOtherTwo) {
     ASSERT_TRUE(session.Start(
         {source + QStringLiteral("a.jpg"), source + QStringLiteral("b.jpg"), source + QStringLiteral("c.jpg")}));
 
-    const unsigned long window = session.FindWindow(QStringLiteral("^ORVEK Vespera 3"));
-    ASSERT_NE(window, 0u) << session.ErrorOutput().toStdString();
-    ASSERT_TRUE(session.SendKeys(window, QStringLiteral("Return")));
-    const unsigned long settings = session.FindWindow(QStringLiteral("^Batch Settings$"));
-    ASSERT_NE(settings, 0u) << session.ErrorOutput().toStdString();
-    ASSERT_TRUE(session.SendKeys(settings, QStringLiteral("Return")));
-    const unsigned long progress = session.FindWindow(QStringLiteral("^Batch processing$"));
-    ASSERT_NE(progress, 0u) << session.ErrorOutput().toStdString();
+    unsigned long window = 0, progress = 0;
+    ASSERT_NO_FATAL_FAILURE(RunTheBasket(session, 15000, "Enter did not run the basket: ", window, progress));
 
     const auto outputs = [&] { return QDir(out).entryList({QStringLiteral("*.jpg")}, QDir::Files); };
     ASSERT_TRUE(E2eSession::WaitFor([&] { return outputs().size() >= 2; }, 60000))
@@ -152,15 +147,8 @@ TEST_P(OutputMemoryE2e, ABatchLogsThatItemAndWritesTheOtherTwo) {
     EXPECT_EQ(outputs(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg")}));
     EXPECT_EQ(QImage(out + QStringLiteral("a.jpg")).size(), QSize(4000, 3000));
 
-    EXPECT_TRUE(E2eSession::WaitFor(
-        [&] {
-            session.CloseWindow(progress);
-            return session.WaitForWindowGone(QStringLiteral("^Batch processing$"), 1000);
-        },
-        20000));
     EXPECT_TRUE(session.IsRunning());
-    session.CloseWindow(window);
-    EXPECT_TRUE(session.WaitForExit(20000).has_value());
+    CloseProgressAndProgram(session, progress, window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OutputMemoryE2e,

@@ -81,9 +81,7 @@ protected:
     }
 
     void Choose(int id) {
-        QAction* action = frame_->Actions().Action(id);
-        frame_->Actions().Update(action);
-        action->trigger();
+        ChooseCommand(*frame_, id);
         // An icon-size switch is shown in steps on a timer.
         EXPECT_TRUE(WaitUntil([&] { return !frame_->ZoomAnimation().IsRunning(); }));
         Settle();
@@ -197,9 +195,7 @@ TEST_F(BrowseInFrame, IconSizeSwitchesGrowAndShrinkTheThumbnailsThroughTheirStep
     for (const auto& s : switches) {
         SCOPED_TRACE(s.zoom);
         painted.Clear();
-        QAction* action = frame_->Actions().Action(s.command);
-        frame_->Actions().Update(action);
-        action->trigger();
+        ChooseCommand(*frame_, s.command);
         // The animation's ticks, driven here one by one instead of by its timer.
         IconZoomAnimation& animation = frame_->ZoomAnimation();
         int ticks = 0;
@@ -225,9 +221,7 @@ TEST_F(BrowseInFrame, IconSizeSwitchesGrowAndShrinkTheThumbnailsThroughTheirStep
 
 TEST_F(BrowseInFrame, WithoutAnimationTheNewSizeComesAtOnce) {
     app_->m_bAnimateThumbs = 0;
-    QAction* action = frame_->Actions().Action(ID_VIEW_SMALL_ICONS);
-    frame_->Actions().Update(action);
-    action->trigger();
+    ChooseCommand(*frame_, ID_VIEW_SMALL_ICONS);
     EXPECT_FALSE(frame_->ZoomAnimation().IsRunning());
     EXPECT_EQ(g_nIconsZoom, kSmallIconsZoom);
     EXPECT_EQ(browser_->GetItemRect(view_, 0).size(), GetCellSizeForZoom(kSmallIconsZoom));

@@ -94,9 +94,7 @@ protected:
     }
 
     void Choose(int id) {
-        QAction* action = frame_->Actions().Action(id);
-        frame_->Actions().Update(action);
-        action->trigger();
+        ChooseCommand(*frame_, id);
         Settle();
     }
     QImage Shot() const { return frame_->screen()->grabWindow(frame_->winId()).toImage(); }

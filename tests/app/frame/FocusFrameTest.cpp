@@ -90,9 +90,7 @@ protected:
     }
 
     void Choose(int id) {
-        QAction* action = frame_->Actions().Action(id);
-        frame_->Actions().Update(action);
-        action->trigger();
+        ChooseCommand(*frame_, id);
         Settle();
     }
     // The window's backing store, what the user sees, in device pixels.

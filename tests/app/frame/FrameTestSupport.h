@@ -2,11 +2,13 @@
 // A widget application for the frame's tests, made once per test process,
 // and a started application object on a private home.
 
+#include "app/frame/CommandActions.h"
 #include "app/frame/MainFrame.h"
 #include "app/frame/QVVesperaApp.h"
 #include "tests/support/FileFixtures.h"
 #include "tests/support/PrivateHome.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -71,4 +73,12 @@ inline ::testing::AssertionResult OpenFlatPicture(CQVVesperaApp& app, const Priv
 inline void Settle() {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
+}
+
+// Chooses command `id` as the user does: its action is given its state
+// first (the menu or the idle update does that), then it is triggered.
+inline void ChooseCommand(CMainFrame& frame, int id) {
+    QAction* action = frame.Actions().Action(id);
+    frame.Actions().Update(action);
+    action->trigger();
 }

@@ -105,12 +105,9 @@ protected:
 
     QAction* Action(int id) { return frame_->Actions().Action(id); }
 
-    // Chooses the command as a user would: its action shows its current
-    // state first (the menu or the idle update does that), then is triggered.
+    // Chooses the command as a user would, and lets it show.
     void Choose(int id) {
-        QAction* action = Action(id);
-        frame_->Actions().Update(action);
-        action->trigger();
+        ChooseCommand(*frame_, id);
         // An icon-size switch is shown in steps on a timer.
         EXPECT_TRUE(WaitUntil([&] { return !frame_->ZoomAnimation().IsRunning(); }));
         Settle();

@@ -29,27 +29,9 @@
 #include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/ImageEncoder.h"
 #include "platform/threads/ParallelFor.h"
+#include "support/PeakMemory.h"
 
 namespace {
-
-// A field of /proc/self/status in bytes, or -1.
-std::int64_t StatusBytes(const char* field) {
-    std::FILE* file = std::fopen("/proc/self/status", "re");
-    if (file == nullptr)
-        return -1;
-    std::int64_t bytes = -1;
-    char line[256];
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        long long kib = 0;
-        if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, ": %lld kB", &kib) == 1) {
-            bytes = static_cast<std::int64_t>(kib) * 1024;
-            break;
-        }
-    }
-    std::fclose(file);
-    return bytes;
-}
 
 // The peak resident size is set back to the present one.
 bool ResetPeak() {
@@ -94,11 +76,11 @@ int Run(char** argv) {
 
     if (!ResetPeak())
         return 4;
-    const std::int64_t before = StatusBytes("VmRSS");
+    const std::int64_t before = peakmemory::StatusBytes("VmRSS");
     auto target = imaging::Bitmap::Create(tgtW, tgtH, imaging::PixelFormat24bppRGB);
     auto clone = source->Clone();
     const int result = target && clone ? ResizeBitmap(clone.get(), target.get(), mode, crop, nullptr) : 0;
-    const std::int64_t peak = StatusBytes("VmHWM");
+    const std::int64_t peak = peakmemory::StatusBytes("VmHWM");
     if (before < 0 || peak < 0)
         return 4;
     std::printf("estimate=%lld peak=%lld result=%d\n", static_cast<long long>(estimate),
@@ -128,9 +110,9 @@ int Save(char** argv) {
     const std::int64_t estimate = imaging::EncodeWorkBytes(w, h, MimeTypeForPath(path));
     if (!ResetPeak())
         return 4;
-    const std::int64_t before = StatusBytes("VmRSS");
+    const std::int64_t before = peakmemory::StatusBytes("VmRSS");
     const bool saved = SaveImageWithEncoder(picture.get(), path, 1, source.get(), 100, 96.0f);
-    const std::int64_t peak = StatusBytes("VmHWM");
+    const std::int64_t peak = peakmemory::StatusBytes("VmHWM");
     if (before < 0 || peak < 0)
         return 4;
     std::printf("estimate=%lld peak=%lld result=%d\n", static_cast<long long>(estimate),
