@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "core/resize/ResizeBitmap.h"
-#include "core/resize/ResizeMemory.h"
 #include "imagefiles/PixelFormatProbe.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/ImageEncoder.h"
 #include "platform/imaging/PagePrefault.h"
+#include "vespera-bench/OutputMemory.h"
 #include "vespera-bench/Ppm.h"
 #include "vespera-bench/PpmBitmap.h"
 #include "vespera-bench/Subcommand.h"
@@ -79,13 +79,9 @@ int RunResize(const std::vector<std::string>& args) {
         throw std::invalid_argument("no encoder for " + args[1]);
 
     imaging::InitializeImaging();
-    if (const std::optional<imaging::ImageShape> shape = SourceShape(args[0])) {
-        if (const std::int64_t needed = OutputPeakBytes(*shape, w, h, mode, crop, mime); !FitsInMemory(needed)) {
-            std::fprintf(stderr, "resize in mode %d failed: it takes %lld MB, %lld MB can be had\n", mode,
-                         static_cast<long long>(needed >> 20), static_cast<long long>(AvailableResizeMemory() >> 20));
-            return 1;
-        }
-    }
+    if (const std::optional<imaging::ImageShape> shape = SourceShape(args[0]);
+        shape && !OutputFitsInMemory(*shape, w, h, mode, crop, mime))
+        return 1;
     // Every mode writes every pixel of the target, so it is not cleared first;
     // a second thread has the kernel provide its pages while the source is
     // read, as clearing it would have, but without a pass over it.

@@ -25,6 +25,7 @@
 #include "imagefiles/ExifThumbnail.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/ExifProperties.h"
+#include "vespera-bench/OutputMemory.h"
 #include "vespera-bench/Subcommand.h"
 
 namespace {
@@ -64,12 +65,8 @@ int RunSave(const std::vector<std::string>& args) {
     if (w == source->Width() && h == source->Height()) {
         target = source->Clone();
     } else {
-        if (const std::int64_t needed = OutputPeakBytes(ShapeOf(*source), w, h, mode, 0, MimeTypeForPath(args[1]));
-            !FitsInMemory(needed)) {
-            std::fprintf(stderr, "resize in mode %d failed: it takes %lld MB, %lld MB can be had\n", mode,
-                         static_cast<long long>(needed >> 20), static_cast<long long>(AvailableResizeMemory() >> 20));
+        if (!OutputFitsInMemory(ShapeOf(*source), w, h, mode, 0, MimeTypeForPath(args[1])))
             return 1;
-        }
         auto clone = source->Clone();
         target = imaging::Bitmap::Create(w, h, imaging::PixelFormat24bppRGB);
         if (!clone || !target || !ResizeBitmap(clone.get(), target.get(), mode, 0, nullptr)) {

@@ -152,21 +152,30 @@ TEST(TiffDecoder, FaxPicturesWithABrokenCodeWordAreRefused) {
     }
 }
 
-// A chunky 8-bit RGB TIFF of `width` x `height` in one strip, of which only
-// `stripBytes` bytes are written, through libtiff.
-std::vector<std::uint8_t> ClaimingTiff(const QString& path, std::uint32_t width, std::uint32_t height,
-                                       std::size_t stripBytes) {
+// A new chunky 8-bit RGB TIFF of `width` x `height` in one strip, open for
+// writing through libtiff; null when it cannot be made.
+TIFF* NewRgbTiff(const QString& path, std::uint32_t width, std::uint32_t height, std::uint16_t compression) {
     TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (tiff == nullptr)
-        return {};
+        return nullptr;
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    return tiff;
+}
+
+// A chunky 8-bit RGB TIFF of `width` x `height` in one strip, of which only
+// `stripBytes` bytes are written, through libtiff.
+std::vector<std::uint8_t> ClaimingTiff(const QString& path, std::uint32_t width, std::uint32_t height,
+                                       std::size_t stripBytes) {
+    TIFF* tiff = NewRgbTiff(path, width, height, COMPRESSION_NONE);
+    if (tiff == nullptr)
+        return {};
     std::vector<std::uint8_t> strip(stripBytes, 0x80);
     TIFFWriteRawStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
     TIFFClose(tiff);
@@ -176,16 +185,9 @@ std::vector<std::uint8_t> ClaimingTiff(const QString& path, std::uint32_t width,
 // A grey-ramp 8-bit RGB TIFF of `width` x `height` in one Deflate strip,
 // through libtiff.
 std::vector<std::uint8_t> DeflatedTiff(const QString& path, std::uint32_t width, std::uint32_t height) {
-    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    TIFF* tiff = NewRgbTiff(path, width, height, COMPRESSION_ADOBE_DEFLATE);
     if (tiff == nullptr)
         return {};
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     std::vector<std::uint8_t> strip(std::size_t{width} * height * 3);
     for (std::size_t i = 0; i < strip.size(); ++i)
         strip[i] = static_cast<std::uint8_t>(i / 3 % width * 255 / width);
