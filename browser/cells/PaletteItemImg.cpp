@@ -106,7 +106,7 @@ DibRef NearestNeighbour(const CDib& source, const QSize& size) {
 QImage DecodeWhole(QByteArray& bytes, const QSize& wanted) {
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                              static_cast<std::size_t>(bytes.size()));
-    const std::int64_t available = std::min(imaging::AvailableMemoryBytes(), imaging::kMaxBitmapBytes);
+    const std::int64_t available = imaging::DecodeBudgetNow();
     const auto type = imaging::SniffImageFileType(data);
     // A JPEG decodes reduced, so its pixels are few; what grows with the
     // whole picture is libjpeg's coefficient buffer of a multi-scan file

@@ -122,9 +122,6 @@ void ClearRowPadding(QImage& image) {
         std::memset(bits + y * stride + used, 0, static_cast<std::size_t>(stride - used));
 }
 
-// What a decode may allocate now.
-std::int64_t DecodeBudgetNow() { return std::min(AvailableMemoryBytes(), kMaxBitmapBytes); }
-
 // JPEG and GIF through their own libraries' decoders, which tell a damaged
 // file from a whole one, within the memory free now.
 QImage DecodeStrictly(std::span<const std::uint8_t> data, ImageFileType type, PixelPool* pool, ColourLayout layout) {
@@ -165,6 +162,8 @@ QImage DecodeWithImageReader(std::span<const std::uint8_t> data) {
 }
 
 }  // namespace
+
+std::int64_t DecodeBudgetNow() { return std::min(AvailableMemoryBytes(), kMaxBitmapBytes); }
 
 QImage::Format QImageFormatFor(PixelFormat format) {
     switch (format) {
@@ -243,11 +242,13 @@ std::unique_ptr<Bitmap> Bitmap::FromMemory(std::span<const std::uint8_t> data, P
         if (!ImageDataIsComplete(data))
             return nullptr;
 
+        // Every JPEG, GIF and TIFF through its own library alone, whether or
+        // not its header probes: Qt's readers would show a damaged one.
+        const auto type = SniffImageFileType(data);
         QImage image;
-        if (header && (header->type == ImageFileType::Jpeg || header->type == ImageFileType::Gif)) {
-            image = DecodeStrictly(data, header->type, pool, layout);
-        } else if (SniffImageFileType(data) == ImageFileType::Tiff) {
-            // Every TIFF through libtiff alone, whether or not its header probes.
+        if (type == ImageFileType::Jpeg || type == ImageFileType::Gif) {
+            image = DecodeStrictly(data, *type, pool, layout);
+        } else if (type == ImageFileType::Tiff) {
             image = DecodeTiff(data, DecodeBudgetNow());
         } else if (header && header->type == ImageFileType::Png && header->pixelFormat == PixelFormat64bppARGB) {
             // 16-bit samples with alpha or a transparent colour, which Qt's
@@ -274,8 +275,7 @@ std::unique_ptr<Bitmap> Bitmap::FromMemory(std::span<const std::uint8_t> data, P
         if (header) {
             bitmap->dpiX_ = header->dpiX;
             bitmap->dpiY_ = header->dpiY;
-            if (header->type == ImageFileType::Jpeg || header->type == ImageFileType::Tiff ||
-                header->type == ImageFileType::Png) {
+            if (header->type != ImageFileType::Bmp) {
                 ImageMetadata metadata = ReadImageMetadata(data);
                 bitmap->properties_ = std::move(metadata.items);
                 bitmap->makerNote_ = std::move(metadata.makerNote);

@@ -7,8 +7,8 @@
 // and libtiff (JpegDecoder.h, GifDecoder.h, TiffDecoder.h), which refuse
 // damaged data, BMP files laid out by colour masks or of palette indices by
 // our own readers (BmpBitfieldsDecoder.h, BmpIndexedDecoder.h), the others
-// with QImageReader. The metadata of JPEG, TIFF and PNG files comes with it
-// (ExifProperties.h). The pixel format and resolution come from the file's
+// with QImageReader. The metadata of JPEG, TIFF, PNG and GIF files comes
+// with it (ExifProperties.h). The pixel format and resolution come from the file's
 // own header (HeaderProbe.h), so a CMYK file reports PixelFormat32bppCMYK
 // although its pixels are held as RGB. Decoded pixels are laid over white
 // (FlattenOntoWhite.h): a file's format code may say alpha, its pixels are
@@ -51,6 +51,10 @@ inline constexpr int kMaxBitmapSide = 1 << 20;
 inline constexpr std::int64_t kMaxBitmapBytes = std::int64_t{8} << 30;
 // Largest file the decoder reads into memory.
 inline constexpr std::int64_t kMaxImageFileBytes = std::int64_t{2} << 30;
+
+// What a decode may allocate now: the memory free (DecodeBudget.h), within
+// the bitmap's own limit.
+std::int64_t DecodeBudgetNow();
 
 enum class LockMode { Read = 1, Write = 2, ReadWrite = 3 };
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/imaging/GifBlocks.h"
+
 namespace imaging {
 
 namespace {
@@ -33,26 +35,6 @@ bool NextJpegMarker(std::span<const std::uint8_t> data, std::size_t& at, std::ui
         if (code != 0x00 && !IsRestartMarker(code))
             return true;
     }
-}
-
-// Steps over GIF data sub-blocks up to and past their empty terminator,
-// adding up the bytes they hold.
-bool SkipGifSubBlocks(std::span<const std::uint8_t> data, std::size_t& at, std::uint64_t& held) {
-    for (;;) {
-        if (at >= data.size())
-            return false;
-        const std::size_t length = data[at++];
-        if (length == 0)
-            return true;
-        if (length > data.size() - at)
-            return false;
-        at += length;
-        held += length;
-    }
-}
-
-std::size_t GifColourTableBytes(std::uint8_t packed) {
-    return (packed & 0x80) != 0 ? std::size_t{3} << ((packed & 7) + 1) : 0;
 }
 
 }  // namespace

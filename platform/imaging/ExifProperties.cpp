@@ -15,13 +15,17 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include "platform/imaging/Bitmap.h"
 #include "platform/imaging/ExifBlock.h"
+#include "platform/imaging/GifBlocks.h"
 #include "platform/imaging/HeaderProbe.h"
 #include "platform/imaging/IccProfile.h"
 #include "platform/imaging/ImageFormatPlugins.h"
-#include "platform/imaging/JpegSegments.h"
+#include "platform/imaging/JpegDecoder.h"
+#include "platform/imaging/MetadataBlocks.h"
 #include "platform/imaging/PngChunks.h"
 #include "platform/imaging/TiffByteOrder.h"
+#include "platform/imaging/TiffDecoder.h"
 #include "platform/imaging/XmpPacket.h"
 
 Q_LOGGING_CATEGORY(lcImaging, "vespera.imaging")
@@ -262,8 +266,13 @@ bool XmpToolkitTakes(const std::string& packet) {
     }
 }
 
+PropertyItem XmpItem(const std::string& packet) {
+    return BlockItem(PropertyTagXmpPacket, PropertyTypeByte, reinterpret_cast<const std::uint8_t*>(packet.data()),
+                     packet.size());
+}
+
 // Reads the metadata of a JPEG, TIFF or PNG file; Exiv2 throws for
-// malformed metadata.
+// malformed metadata. An XMP packet its toolkit cannot parse is not taken.
 void ReadMetadataOf(std::span<const std::uint8_t> file, ImageMetadata& metadata) {
     auto& items = metadata.items;
     auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
@@ -292,14 +301,10 @@ void ReadMetadataOf(std::span<const std::uint8_t> file, ImageMetadata& metadata)
     if (data.size_ > 0 && data.pData_)
         items.push_back(BlockItem(PropertyTagThumbnailData, PropertyTypeByte, data.pData_, data.size_));
 
-    if (const std::string xmp = XmpPacketAsHeld(*image); !xmp.empty()) {
-        // Exiv2 has parsed the packet already when it holds properties.
-        if (!image->xmpData().empty() || XmpToolkitTakes(xmp))
-            items.push_back(BlockItem(PropertyTagXmpPacket, PropertyTypeByte,
-                                      reinterpret_cast<const std::uint8_t*>(xmp.data()), xmp.size()));
-        else
-            qCWarning(lcImaging) << "XMP packet of the source left out: it is malformed";
-    }
+    // Exiv2 has parsed the packet already when it holds properties.
+    if (const std::string xmp = XmpPacketAsHeld(*image);
+        !xmp.empty() && (!image->xmpData().empty() || XmpToolkitTakes(xmp)))
+        items.push_back(XmpItem(xmp));
     if (!image->iptcData().empty()) {
         const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image->iptcData());
         if (iptc.size_ > 0)
@@ -307,61 +312,100 @@ void ReadMetadataOf(std::span<const std::uint8_t> file, ImageMetadata& metadata)
     }
     if (image->iccProfileDefined()) {
         const Exiv2::DataBuf* icc = image->iccProfile();
-        items.push_back(BlockItem(PropertyTagICCProfile, PropertyTypeUndefined, icc->pData_, icc->size_));
+        if (icc->size_ > 0 && HasIccSignature({icc->pData_, static_cast<std::size_t>(icc->size_)}))
+            items.push_back(BlockItem(PropertyTagICCProfile, PropertyTypeUndefined, icc->pData_, icc->size_));
     }
 }
 
-// The JPEG file without its colour profile's APP2 segments; the file as it is
-// when it has none or its headers break off.
-std::vector<std::uint8_t> WithoutJpegProfile(std::span<const std::uint8_t> file) {
-    static constexpr std::uint8_t kIccSignature[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
-    std::vector<std::uint8_t> out;
-    std::uint64_t copied = 0;
-    const ByteReader reader(file, true);
-    WalkJpegSegments(reader, [&](const JpegSegment& segment) {
-        const auto body = reader.Bytes(segment.bodyOffset, segment.bodySize);
-        if (segment.marker == 0xE2 && body.size() >= sizeof kIccSignature &&
-            std::memcmp(body.data(), kIccSignature, sizeof kIccSignature) == 0) {
-            const std::uint64_t markerAt = segment.lengthOffset - 2;  // FF E2
-            out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(copied),
-                       file.begin() + static_cast<std::ptrdiff_t>(markerAt));
-            copied = segment.bodyOffset + segment.bodySize;
+std::optional<ImageMetadata> TryReadMetadata(std::span<const std::uint8_t> file) {
+    try {
+        ImageMetadata metadata;
+        ReadMetadataOf(file, metadata);
+        return metadata;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Exiv2 refuses a file's metadata whole for one block it cannot read (an
+// EXIF block that is no TIFF structure, a profile shorter than its header
+// states, IPTC records that do not inflate). The blocks are then read one by
+// one, each beside those read before it: one that makes the read fail is
+// left out, and the rest is read without it.
+std::optional<ImageMetadata> ReadBlockByBlock(std::span<const std::uint8_t> file, MetadataBlockSet held) {
+    MetadataBlockSet readable;
+    std::optional<ImageMetadata> read;
+    for (const MetadataBlock block : kMetadataBlocks) {
+        if (!held.Has(block))
+            continue;
+        MetadataBlockSet trying = readable;
+        trying.Add(block);
+        if (auto metadata = TryReadMetadata(WithoutMetadataBlocks(file, held.Except(trying)))) {
+            readable = trying;
+            read = std::move(metadata);
         }
-        return true;
-    });
-    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(copied), file.end());
-    return out;
+    }
+    if (!read)
+        read = TryReadMetadata(WithoutMetadataBlocks(file, held));
+    return read;
+}
+
+// A GIF's profile and XMP packet, from its application extensions.
+ImageMetadata ReadGifImageMetadata(std::span<const std::uint8_t> file, MetadataBlockSet& held) {
+    ImageMetadata metadata;
+    const GifMetadata gif = ReadGifMetadata(file, &held);
+    if (HasIccSignature(gif.iccProfile))
+        metadata.items.push_back(
+            BlockItem(PropertyTagICCProfile, PropertyTypeUndefined, gif.iccProfile.data(), gif.iccProfile.size()));
+    if (!gif.xmp.empty() && XmpToolkitTakes(gif.xmp))
+        metadata.items.push_back(XmpItem(gif.xmp));
+    return metadata;
+}
+
+// Whether the items read hold a block of the kind. A TIFF's EXIF block is
+// its EXIF and GPS directories: the tags of IFD0 describe the file itself.
+bool ItemsHold(const std::vector<PropertyItem>& items, MetadataBlock block, ImageFileType type) {
+    switch (block) {
+    case MetadataBlock::Exif:
+        return std::any_of(items.begin(), items.end(), [type](const PropertyItem& item) {
+            if (type == ImageFileType::Tiff)
+                return item.directory == PropertyDirectory::Exif || item.directory == PropertyDirectory::Gps;
+            return !IsPacketItem(item.id);
+        });
+    case MetadataBlock::Iptc:
+        return FindItem(items, PropertyTagIptc) != nullptr;
+    case MetadataBlock::Icc:
+        return FindItem(items, PropertyTagICCProfile) != nullptr;
+    case MetadataBlock::Xmp:
+        return FindItem(items, PropertyTagXmpPacket) != nullptr;
+    }
+    return false;
 }
 
 }  // namespace
 
 ImageMetadata ReadImageMetadata(std::span<const std::uint8_t> file) {
     const auto type = SniffImageFileType(file);
-    if (type != ImageFileType::Jpeg && type != ImageFileType::Tiff && type != ImageFileType::Png)
+    if (!type || *type == ImageFileType::Bmp)
         return {};
     InitializeImaging();
-    try {
-        ImageMetadata metadata;
-        ReadMetadataOf(file, metadata);
-        return metadata;
-    } catch (...) {
-        // Exiv2 throws for malformed metadata: the file then has none.
-    }
-    // Exiv2 refuses a JPEG's metadata whole for a colour profile that is not
-    // as long as its header states: the rest is read without the profile.
-    if (type != ImageFileType::Jpeg)
-        return {};
-    try {
-        const std::vector<std::uint8_t> withoutProfile = WithoutJpegProfile(file);
-        if (withoutProfile.size() == file.size())
+    MetadataBlockSet held;
+    std::optional<ImageMetadata> metadata;
+    if (*type == ImageFileType::Gif) {
+        metadata = ReadGifImageMetadata(file, held);
+    } else {
+        held = HeldMetadataBlocks(file);
+        metadata = TryReadMetadata(file);
+        if (!metadata)
+            metadata = ReadBlockByBlock(file, held);
+        if (!metadata)
             return {};
-        ImageMetadata metadata;
-        ReadMetadataOf(withoutProfile, metadata);
-        qCWarning(lcImaging) << "colour profile of the source left out: it is malformed";
-        return metadata;
-    } catch (...) {
-        return {};
     }
+    // Every block the file holds comes with the others, or is named here.
+    for (const MetadataBlock block : kMetadataBlocks)
+        if (held.Has(block) && !ItemsHold(metadata->items, block, *type))
+            qCWarning(lcImaging).noquote() << MetadataBlockName(block) << "of the source left out: it is malformed";
+    return std::move(*metadata);
 }
 
 std::vector<PropertyItem> ReadExifProperties(std::span<const std::uint8_t> file) {
@@ -419,8 +463,18 @@ bool IsJpegData(const std::vector<std::uint8_t>& data) {
     return data.size() > 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
+// A thumbnail's pixels: a JPEG or TIFF one through the decoders pictures
+// go through, which refuse a damaged one; another kind as Qt reads it.
 QImage DecodeThumbnail(const std::vector<std::uint8_t>& data) {
-    return QImage::fromData(data.data(), static_cast<int>(data.size())).convertToFormat(QImage::Format_RGB888);
+    const auto type = SniffImageFileType(data);
+    QImage image;
+    if (type == ImageFileType::Jpeg)
+        image = DecodeJpeg(data, DecodeBudgetNow());
+    else if (type == ImageFileType::Tiff)
+        image = DecodeTiff(data, DecodeBudgetNow());
+    else
+        image = QImage::fromData(data.data(), static_cast<int>(data.size()));
+    return image.convertToFormat(QImage::Format_RGB888);
 }
 
 // A JPEG file's thumbnail is JPEG: taken as it is, or made from another kind.

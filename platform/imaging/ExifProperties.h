@@ -1,15 +1,19 @@
 #pragma once
 // Property items of image files, read and written through Exiv2.
 //
-// Reading (JPEG, TIFF, PNG): the IFD0, EXIF, GPS and interoperability tags
+// Reading (JPEG, TIFF, PNG; of a GIF its profile and XMP packet, from the
+// application extensions of GifBlocks.h): the IFD0, EXIF, GPS and interoperability tags
 // as they are, each marked with its directory (GPS tags keep their ids
 // 0x0000-0x001F, and an IFD0 or interoperability tag of the same number stays
 // in its own directory), the byte order of the EXIF block, the thumbnail IFD's tags
 // as the 0x50xx thumbnail ids and its bytes as PropertyTagThumbnailData, and
 // the XMP packet, the IPTC records and the ICC profile as one item each
 // (PropertyItem.h). The XMP packet is the one the file holds, never Exiv2's
-// serialisation of it; one that Exiv2's XMP toolkit cannot parse (and so
-// cannot write) is left out with a warning. The maker note's item holds its
+// serialisation of it. A block that cannot be read (EXIF that is no TIFF
+// structure, IPTC records that do not inflate, a profile shorter than it
+// says, a packet Exiv2's XMP toolkit cannot parse and so cannot write) is
+// left out alone, with a warning that names it on the "vespera.imaging"
+// logging category; the file's other blocks are read (MetadataBlocks.h). The maker note's item holds its
 // raw bytes; beside the items comes a model of the maker note: for the makers
 // Exiv2 knows its entries, which the writer lays out anew so that the note's
 // internal offsets stay right wherever it lands.
@@ -55,8 +59,8 @@ struct ImageMetadata {
     ExifByteOrder byteOrder = ExifByteOrder::LittleEndian;  // the EXIF block's, or a TIFF file's
 };
 
-// The metadata of a JPEG, TIFF or PNG file; empty when it has none or
-// cannot be read.
+// The metadata of a JPEG, TIFF, PNG or GIF file; empty when it has none or
+// none of it can be read.
 ImageMetadata ReadImageMetadata(std::span<const std::uint8_t> file);
 // Only the items of ReadImageMetadata.
 std::vector<PropertyItem> ReadExifProperties(std::span<const std::uint8_t> file);

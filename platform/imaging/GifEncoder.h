@@ -14,13 +14,9 @@
 
 #include <QImage>
 
-namespace imaging {
+#include "platform/imaging/GifBlocks.h"
 
-// What a GIF keeps of a picture's metadata; empty parts are not written.
-struct GifMetadata {
-    std::vector<std::uint8_t> iccProfile;
-    std::string xmp;
-};
+namespace imaging {
 
 // Appends nothing and returns false for images larger than GIF allows
 // (65535 pixels a side) or when memory runs out. An XMP packet that the

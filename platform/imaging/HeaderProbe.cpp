@@ -9,7 +9,9 @@ std::optional<ImageFileType> SniffImageFileType(std::span<const std::uint8_t> da
     auto startsWith = [&](const char* magic, std::size_t n) {
         return data.size() >= n && std::memcmp(data.data(), magic, n) == 0;
     };
-    if (startsWith("\xFF\xD8\xFF", 3))
+    // SOI alone: libjpeg skips whatever stands between it and the first
+    // marker, and so does every reader here.
+    if (startsWith("\xFF\xD8", 2))
         return ImageFileType::Jpeg;
     if (startsWith("\x89PNG\r\n\x1A\n", 8))
         return ImageFileType::Png;

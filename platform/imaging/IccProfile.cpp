@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::uint64_t kHeaderBytes = 128;
 constexpr std::uint64_t kTagEntryBytes = 12;
+constexpr std::uint64_t kSignatureAt = 36;
 
 constexpr std::uint32_t Signature(const char (&text)[5]) {
     return std::uint32_t{static_cast<std::uint8_t>(text[0])} << 24 |
@@ -44,21 +45,26 @@ std::string TagTableMisfit(const ByteReader& r, std::uint64_t size, IccOutput ou
 
 }  // namespace
 
+bool HasIccSignature(std::span<const std::uint8_t> profile) {
+    std::uint32_t signature = 0;
+    return profile.size() >= kHeaderBytes && ByteReader(profile, true).U32(kSignatureAt, signature) &&
+           signature == Signature("acsp");
+}
+
 std::string IccProfileMisfit(std::span<const std::uint8_t> profile, IccOutput output) {
     const ByteReader r(profile, true);
     const std::uint64_t size = profile.size();
     if (size < kHeaderBytes + 4)
         return "it is shorter than a profile's header";
-    std::uint32_t stated = 0, deviceClass = 0, space = 0, connection = 0, signature = 0, intent = 0;
+    std::uint32_t stated = 0, deviceClass = 0, space = 0, connection = 0, intent = 0;
     r.U32(0, stated);
     r.U32(12, deviceClass);
     r.U32(16, space);
     r.U32(20, connection);
-    r.U32(36, signature);
     r.U32(64, intent);
     if (stated != size)
         return "its header states " + std::to_string(stated) + " bytes, it holds " + std::to_string(size);
-    if (signature != Signature("acsp"))
+    if (!HasIccSignature(profile))
         return "it has no profile signature";
     if (space != Signature("RGB "))
         return "its colour space is not RGB";

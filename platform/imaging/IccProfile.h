@@ -21,6 +21,11 @@ namespace imaging {
 
 enum class IccOutput { Any, Png };
 
+// Whether the bytes are a profile at all: a header with the profile
+// signature. A reader that could not inflate or join a file's profile gives
+// other bytes (Exiv2 gives zeros for an iCCP chunk that does not inflate).
+bool HasIccSignature(std::span<const std::uint8_t> profile);
+
 // Why the profile cannot go into an RGB output of that kind, or the empty
 // text when it can.
 std::string IccProfileMisfit(std::span<const std::uint8_t> profile, IccOutput output);

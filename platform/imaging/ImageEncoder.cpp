@@ -14,6 +14,7 @@
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/GifEncoder.h"
 #include "platform/imaging/ImageFormatPlugins.h"
+#include "platform/imaging/StoppedWriteMessages.h"
 
 namespace imaging {
 
@@ -62,7 +63,8 @@ bool StopRequested(const WriteStop& stop) { return stop && stop(); }
 
 // The encoder's output in memory. Once a stop is asked it refuses every
 // block, so the writer gives up at its next one instead of finishing the
-// image (a large PNG takes seconds).
+// image (a large PNG takes seconds); what the writer then says of the
+// refusal is not shown.
 class StoppableBuffer final : public QBuffer {
 public:
     StoppableBuffer(QByteArray* bytes, const WriteStop& stop) : QBuffer(bytes), stop_(stop) {}
@@ -73,6 +75,7 @@ protected:
     qint64 writeData(const char* data, qint64 size) override {
         if (stopped_ || StopRequested(stop_)) {
             stopped_ = true;
+            messages_.Begin();
             return -1;
         }
         return QBuffer::writeData(data, size);
@@ -81,6 +84,7 @@ protected:
 private:
     const WriteStop& stop_;
     bool stopped_ = false;
+    StoppedWriteMessages messages_;
 };
 
 bool EncodeWithQt(const Bitmap& bitmap, const QtEncoder& encoder, const EncoderParameters& parameters,

@@ -2,8 +2,11 @@
 // The one walker over the marker segments of an untrusted JPEG header, from
 // SOI up to the start of scan (or end of image). Segments are stepped over by
 // their length fields, never found by scanning for marker bytes, so bytes
-// such as FF DA inside a segment's body are never taken for a marker. Fill
-// bytes and markers without a length are skipped.
+// such as FF DA inside a segment's body are never taken for a marker.
+// Between segments the walk goes on as libjpeg's does: bytes that are not a
+// marker (a segment whose length falls short, bytes an editor left behind)
+// are skipped up to the next FF, and so are FF 00 pairs, fill bytes and
+// markers without a length. A file libjpeg decodes whole is walked whole.
 //
 // WalkJpegSegments works on any source with bounds-checked reads
 // (Has(offset, count), U8(offset, value), big-endian U16(offset, value)), so
@@ -34,15 +37,17 @@ bool WalkJpegSegments(Source& source, Visit&& visit) {
         return false;
     std::uint64_t at = 2;
     for (;;) {
-        std::uint32_t ff = 0, marker = 0;
-        if (!source.U8(at, ff) || ff != 0xFF)
-            return false;
+        std::uint32_t byte = 0, marker = 0;
+        do {  // anything before the next FF is skipped
+            if (!source.U8(at++, byte))
+                return false;
+        } while (byte != 0xFF);
         do {  // any number of FF fill bytes before the marker code
-            ++at;
-            if (!source.U8(at, marker))
+            if (!source.U8(at++, marker))
                 return false;
         } while (marker == 0xFF);
-        ++at;
+        if (marker == 0x00)
+            continue;  // FF 00 is no marker: skipped with the rest
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue;
         if (marker == 0xD9 || marker == 0xDA)

@@ -136,19 +136,28 @@ TEST_F(BatchWorkerTest, TwentyPicturesOfMixedFormatsSizesAndModes) {
     EXPECT_EQ(Entries(out_).size(), 20);
 }
 
+// A 400 x 300 picture in the format: Qt's, or ImageMagick's GIF.
+savingtests::Bytes PlainPicture(const std::string& format) {
+    if (format != "gif")
+        return savingtests::QtEncode(savingtests::Noise(400, 300), format.c_str());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.gif");
+    savingtests::RunTool("convert", {"-size", "400x300", "gradient:red-blue", path});
+    return savingtests::ReadFile(QFile::encodeName(path).toStdString());
+}
+
 // Every output keeps its source's XMP packet as the file holds it, byte for
 // byte but for the fields that describe the output (its size and
-// resolution, and Software), as Resize and Save does.
+// resolution, and Software), as Resize and Save does: a GIF's too.
 TEST_F(BatchWorkerTest, EachOutputKeepsItsSourcesXmpPacketButForItsOwnFields) {
     const struct {
         const char* name;
         const char* format;
-    } sources[] = {{"a.jpg", "jpeg"}, {"b.tif", "tiff"}, {"c.png", "png"}};
+    } sources[] = {{"a.jpg", "jpeg"}, {"b.tif", "tiff"}, {"c.png", "png"}, {"d.gif", "gif"}};
     BatchRun run;
     run.options = OptionsFor(out_, 1, 0);
     for (const auto& source : sources) {
-        const auto file = xmppackets::WithXmpPacket(savingtests::QtEncode(savingtests::Noise(400, 300), source.format),
-                                                    xmppackets::EditorPacket());
+        const auto file = xmppackets::WithXmpPacket(PlainPicture(source.format), xmppackets::EditorPacket());
         ASSERT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(file), xmppackets::EditorPacket()));
         const QString path = src_ + source.name;
         QFile out(path);
@@ -817,8 +826,9 @@ QString NoisePicture(const QString& path, int w, int h) {
 
 // Cancel while the worker is held in the middle of an output's write: the
 // write stops at its next block (not at its end), nothing is left of it,
-// and the run ends with the cancel's line. Every format whose encoder
-// writes in blocks.
+// and the run ends with the cancel's line; the writer's own word on the
+// refused block reaches no log. Every format whose encoder writes in
+// blocks.
 TEST_F(BatchWorkerTest, ACancelDuringAWriteStopsItAtItsNextBlock) {
     const QString source = NoisePicture(src_ + "noise.png", 1000, 700);
     constexpr int kHeldAtBlock = 4;
@@ -844,6 +854,7 @@ TEST_F(BatchWorkerTest, ACancelDuringAWriteStopsItAtItsNextBlock) {
 
         batchtests::StageGate gate(BatchStage::Write, 0, kHeldAtBlock, batchtests::OnStop::Stay);
         RecordingReporter reporter;
+        const fifotests::LogCapture log;
         std::thread worker = StartBatchThread(run, reporter, nullptr);
         ASSERT_TRUE(gate.WaitReached(60000));
         // The pool may write before the log shows the item: the cancel
@@ -857,6 +868,7 @@ TEST_F(BatchWorkerTest, ACancelDuringAWriteStopsItAtItsNextBlock) {
         EXPECT_EQ(reporter.Statuses(), (std::vector<int>{BATCH_ITEM_STARTED, BATCH_ITEM_CANCELLED}));
         EXPECT_EQ(reporter.Finished(), 1);
         EXPECT_EQ(Entries(out_), QStringList{});
+        EXPECT_EQ(log.Lines(), QStringList{});
     }
 }
 

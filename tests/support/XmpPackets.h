@@ -99,11 +99,42 @@ inline std::string EditorPacketSavedAs(int width, int height, int dpi) {
     return packet;
 }
 
-// The JPEG, TIFF or PNG file with `packet` as its XMP, byte for byte (Exiv2
-// told to write the packet it is given rather than its own serialisation).
-// Exiv2 0.27 keeps and writes a packet its XMP toolkit refuses, though it
-// says it refuses it.
+inline bool StartsWith(std::span<const std::uint8_t> bytes, const char* text, std::size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
+}
+
+// XMP's magic trailer in a GIF: 1, then 255 down to 0.
+inline Bytes GifXmpTrailer() {
+    Bytes trailer = {1};
+    for (int value = 255; value >= 0; --value)
+        trailer.push_back(static_cast<std::uint8_t>(value));
+    return trailer;
+}
+
+// The GIF with `packet` in an "XMP DataXMP" application extension right
+// after its screen descriptor and colour table, as image editors write it:
+// the packet raw, the magic trailer and the empty block.
+inline Bytes GifWithXmpPacket(const Bytes& gif, const std::string& packet) {
+    const std::size_t table = (gif[10] & 0x80) != 0 ? std::size_t{3} << ((gif[10] & 7) + 1) : 0;
+    Bytes extension = {0x21, 0xFF, 0x0B};
+    for (const char c : std::string("XMP DataXMP"))
+        extension.push_back(static_cast<std::uint8_t>(c));
+    extension.insert(extension.end(), packet.begin(), packet.end());
+    const Bytes trailer = GifXmpTrailer();
+    extension.insert(extension.end(), trailer.begin(), trailer.end());
+    extension.push_back(0);
+    Bytes out = gif;
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(13 + table), extension.begin(), extension.end());
+    return out;
+}
+
+// The JPEG, TIFF, PNG or GIF file with `packet` as its XMP, byte for byte
+// (Exiv2 told to write the packet it is given rather than its own
+// serialisation). Exiv2 0.27 keeps and writes a packet its XMP toolkit
+// refuses, though it says it refuses it.
 inline Bytes WithXmpPacket(const Bytes& file, const std::string& packet) {
+    if (StartsWith(file, "GIF8", 4))
+        return GifWithXmpPacket(file, packet);
     auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
     image->readMetadata();
     try {
@@ -118,10 +149,6 @@ inline Bytes WithXmpPacket(const Bytes& file, const std::string& packet) {
     io.read(out.data(), static_cast<long>(out.size()));
     io.close();
     return out;
-}
-
-inline bool StartsWith(std::span<const std::uint8_t> bytes, const char* text, std::size_t length) {
-    return bytes.size() >= length && std::memcmp(bytes.data(), text, length) == 0;
 }
 
 // The packet of a JPEG's standard XMP segment.
@@ -180,9 +207,7 @@ inline std::optional<std::string> GifXmp(const Bytes& gif) {
     Bytes head = {0x21, 0xFF, 0x0B};
     for (const char c : std::string("XMP DataXMP"))
         head.push_back(static_cast<std::uint8_t>(c));
-    Bytes trailer = {1};
-    for (int value = 255; value >= 0; --value)
-        trailer.push_back(static_cast<std::uint8_t>(value));
+    const Bytes trailer = GifXmpTrailer();
     const auto start = std::search(gif.begin(), gif.end(), head.begin(), head.end());
     if (start == gif.end())
         return std::nullopt;

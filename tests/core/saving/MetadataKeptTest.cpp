@@ -10,6 +10,7 @@
 #include "imagefiles/ExifThumbnail.h"
 #include "platform/imaging/ExifBlock.h"
 #include "platform/imaging/TiffDirectory.h"
+#include "tests/support/CategoryLog.h"
 #include "tests/support/XmpPackets.h"
 
 using namespace savingtests;
@@ -431,35 +432,6 @@ Bytes GreyProfile() {
     return p;
 }
 
-// The lines written on a logging category while it lives.
-class CategoryLog {
-public:
-    explicit CategoryLog(const char* category) : m_category(category) {
-        Current() = this;
-        m_previous = qInstallMessageHandler(&CategoryLog::Handle);
-    }
-    ~CategoryLog() {
-        qInstallMessageHandler(m_previous);
-        Current() = nullptr;
-    }
-    CategoryLog(const CategoryLog&) = delete;
-    CategoryLog& operator=(const CategoryLog&) = delete;
-    const QStringList& Lines() const { return m_lines; }
-
-private:
-    static CategoryLog*& Current() {
-        static CategoryLog* current = nullptr;
-        return current;
-    }
-    static void Handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (CategoryLog* log = Current(); log && context.category && log->m_category == context.category)
-            log->m_lines << message;
-    }
-    std::string m_category;
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
 struct MisfitCase {
     const char* name;
     const char* extension;
@@ -624,13 +596,25 @@ struct PacketCase {
     const char* extension;
 };
 
-class XmpPacketKept : public SavingTest, public ::testing::WithParamInterface<PacketCase> {};
+class XmpPacketKept : public SavingTest, public ::testing::WithParamInterface<PacketCase> {
+protected:
+    // A 400 x 300 file of the source kind without XMP: a camera's JPEG or
+    // TIFF, Qt's PNG, ImageMagick's GIF.
+    Bytes PlainSource(const std::string& source) const {
+        if (source == "png")
+            return QtEncode(Noise(400, 300), "png");
+        if (source == "gif") {
+            const std::string path = Path("plain.gif");
+            RunTool("convert", {"-seed", "7", "-size", "400x300", "plasma:fractal", QString::fromStdString(path)});
+            return ReadFile(path);
+        }
+        return CameraFile(CameraModels()[0], source.c_str());
+    }
+};
 
 TEST_P(XmpPacketKept, ByteForByteButForTheFieldsOfTheSavedFile) {
     const PacketCase c = GetParam();
-    const std::string source(c.source);
-    const Bytes plain = source == "png" ? QtEncode(Noise(400, 300), "png") : CameraFile(CameraModels()[0], c.source);
-    const Bytes file = xmppackets::WithXmpPacket(plain, xmppackets::EditorPacket());
+    const Bytes file = xmppackets::WithXmpPacket(PlainSource(c.source), xmppackets::EditorPacket());
     ASSERT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(file), xmppackets::EditorPacket()));
     const Bytes saved = SaveQuarter(file, Path(std::string("saved.") + c.extension));
     const std::string expected = xmppackets::EditorPacketSavedAs(100, 75, 72);
@@ -646,8 +630,7 @@ TEST_P(XmpPacketKept, ExceptOneThatIsMalformedWhichAloneIsLeftOut) {
     const std::string source(c.source);
     const std::string& whole = xmppackets::EditorPacket();
     const std::string cut = whole.substr(0, whole.find("<dc:title>"));
-    const Bytes plain = source == "png" ? QtEncode(Noise(400, 300), "png") : CameraFile(CameraModels()[0], c.source);
-    const Bytes file = xmppackets::WithXmpPacket(plain, cut);
+    const Bytes file = xmppackets::WithXmpPacket(PlainSource(c.source), cut);
     ASSERT_TRUE(xmppackets::SamePacket(xmppackets::RawXmpPacket(file), cut));
     const std::string path = Path(std::string("saved.") + c.extension);
     {
@@ -656,14 +639,14 @@ TEST_P(XmpPacketKept, ExceptOneThatIsMalformedWhichAloneIsLeftOut) {
         EXPECT_EQ(log.Lines().filter("XMP packet").size(), 1) << log.Lines().join('\n').toStdString();
     }
     EXPECT_EQ(xmppackets::RawXmpPacket(ReadFile(path)), std::nullopt);
-    if (source != "png" && std::string(c.extension) != "gif") {
+    if ((source == "jpeg" || source == "tiff") && std::string(c.extension) != "gif") {
         EXPECT_EQ(ReadBack(path).Text("Exif.Image.Model"), "Canon EOS 40D");
     }
 }
 
 std::vector<PacketCase> PacketCases() {
     std::vector<PacketCase> cases;
-    for (const char* source : {"jpeg", "tiff", "png"})
+    for (const char* source : {"jpeg", "tiff", "png", "gif"})
         for (const char* extension : {"jpg", "tif", "png", "gif"})
             cases.push_back({source, extension});
     return cases;

@@ -1,6 +1,7 @@
 // Every header probe, the EXIF block readers, the tests for data cut short,
-// the PNG chunk writer's walk, the TIFF byte-order turn and the ICC profile
-// check on arbitrary bytes, each read also as every file type (the first
+// the PNG chunk writer's walk, the TIFF byte-order turn, the ICC profile
+// check, the metadata blocks' finder and remover and the GIF extensions'
+// reader on arbitrary bytes, each read also as every file type (the first
 // bytes say which probe runs).
 
 #include <cstddef>
@@ -10,9 +11,11 @@
 
 #include "platform/imaging/ByteSource.h"
 #include "platform/imaging/ExifBlock.h"
+#include "platform/imaging/GifBlocks.h"
 #include "platform/imaging/HeaderProbe.h"
 #include "platform/imaging/IccProfile.h"
 #include "platform/imaging/ImageDataCompleteness.h"
+#include "platform/imaging/MetadataBlocks.h"
 #include "platform/imaging/PngChunks.h"
 #include "platform/imaging/TiffByteOrder.h"
 #include "platform/imaging/TiffDirectory.h"
@@ -50,6 +53,21 @@ void CompareWithSourceRead(std::span<const std::uint8_t> file) {
             __builtin_trap();
         read->RawValue(a);
         read->Rational(a.tag);
+    }
+}
+
+// Taking out blocks leaves none of their kind and changes nothing else the
+// finder sees; taking out none changes nothing.
+void CheckMetadataBlocks(std::span<const std::uint8_t> file) {
+    const MetadataBlockSet held = HeldMetadataBlocks(file);
+    if (WithoutMetadataBlocks(file, {}) != std::vector<std::uint8_t>(file.begin(), file.end()))
+        __builtin_trap();
+    for (const MetadataBlock block : kMetadataBlocks) {
+        MetadataBlockSet taken;
+        taken.Add(block);
+        const std::vector<std::uint8_t> without = WithoutMetadataBlocks(file, taken);
+        if (without.size() > file.size() || HeldMetadataBlocks(without) != held.Except(taken))
+            __builtin_trap();
     }
 }
 
@@ -98,7 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 dir->ReadSub(*next);
         }
         CompareWithSourceRead(file);
+        CheckMetadataBlocks(file);
+        ReadGifMetadata(file);
     }
+    CheckMetadataBlocks(bytes);
+    ReadGifMetadata(bytes);
     IccProfileMisfit(bytes, IccOutput::Any);
     IccProfileMisfit(bytes, IccOutput::Png);
     MakerNoteIsRelocatable(bytes, size, false);

@@ -13,6 +13,7 @@
 
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/JpegDecoder.h"
+#include "tests/support/CategoryLog.h"
 #include "tests/support/DamagedImages.h"
 #include "tests/support/LibraryCodecFiles.h"
 
@@ -212,6 +213,24 @@ TEST_P(JpegWarning, DecodesWholeOnlyWhenNothingIsLost) {
     // the batch read it.
     EXPECT_EQ(decoded, DecodeJpeg(Noisy(), kPlenty));
     EXPECT_NE(Bitmap::FromMemory(file), nullptr);
+}
+
+// Behind a byte between SOI and the first marker, which libjpeg skips with
+// the extraneous-data warning, each file still goes through the strict
+// decoder, never Qt's reader (which shows a damaged file with its rows grey
+// and says so on its own log): it opens, with the same pixels, or is
+// refused, as without the byte.
+TEST_P(JpegWarning, ComeOutTheSameBehindAByteAfterTheStartOfImage) {
+    const WarningCase& c = GetParam();
+    Bytes file = c.make();
+    file.insert(file.begin() + 2, 0x00);
+    const CategoryLog qtJpeg("qt.gui.imageio.jpeg");
+    const auto bitmap = Bitmap::FromMemory(file);
+    EXPECT_EQ(bitmap == nullptr, !c.decodes);
+    if (bitmap) {
+        EXPECT_EQ(bitmap->Image(), DecodeJpeg(Noisy(), kPlenty));
+    }
+    EXPECT_EQ(qtJpeg.Lines(), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
