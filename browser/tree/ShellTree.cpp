@@ -64,7 +64,10 @@ CShellTree::CShellTree(QWidget* parent) : QTreeWidget(parent), library_(GetWin7L
     CTabstopNavigator::Register(this, kTabstopOrderShellTree);
 
     connect(this, &QTreeWidget::itemExpanded, this, &CShellTree::OnItemExpanded);
-    connect(this, &QTreeWidget::currentItemChanged, this, [this] { OnSelChanged(); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this] {
+        selectedFolderSeen_ = false;
+        OnSelChanged();
+    });
     timer_.setInterval(kTimerMs);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (isVisible())

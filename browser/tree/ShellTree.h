@@ -131,6 +131,8 @@ private:
     IShellTreeOwner* owner_ = nullptr;
     IShellTreeBrowser* browser_ = nullptr;
     bool selectionFound_ = false;
+    // The two-second look found the selected folder since it was selected.
+    bool selectedFolderSeen_ = false;
     CWin7Library* library_ = nullptr;
     bool busy_ = false;
     bool quietSelection_ = false;

@@ -20,7 +20,17 @@ void CShellTree::CheckSelectedFolder() {
     // A network folder is not looked at: a dead mount would hold the window.
     if (platform::shellns::IsOnNetworkFileSystem(selected->text))
         return;
-    if (selected->text.endsWith(u'/') || platform::KindOfFile(selected->text) == platform::FileKind::Folder)
+    if (selected->text.endsWith(u'/') || platform::KindOfFile(selected->text) == platform::FileKind::Folder) {
+        selectedFolderSeen_ = true;
+        return;
+    }
+    // A folder not made yet keeps its item selected, and the folder monitor
+    // lists it once it is made: the namespace holds the item all the same
+    // (a new user's Desktop, the tree's top). A folder seen here since its
+    // item was selected, or whose item the namespace no longer holds, has
+    // vanished.
+    const ShellTreeRecord& record = CurrentShellItem()->Record();
+    if (!selectedFolderSeen_ && record.parentFolder.GetAttributesOf(record.relative.value_or(IdList()), Attr::Validate))
         return;
     Refresh();
     setCurrentItem(nullptr);

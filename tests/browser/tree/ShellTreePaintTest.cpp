@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QScrollBar>
 
+#include <cstdlib>
 #include <utility>
 
 // A name wider than the pane is not cut: the column takes the names' width
@@ -37,4 +38,64 @@ TEST_F(TreeTest, ALongFolderNameScrollsSidewaysAndShowsWhole) {
     EXPECT_GT(narrowScroll, 0);
     ASSERT_EQ(narrow.size(), wide.size());
     EXPECT_TRUE(narrow == wide) << "the end of the name differs from its whole rendering";
+}
+
+namespace {
+
+// How much of the item's row is painted near the tree's selection colour
+// (the style may shade it).
+double HighlightedPart(CShellTree& tree, const QTreeWidgetItem* item) {
+    const QImage shot =
+        tree.viewport()->grab(tree.visualItemRect(item)).toImage().convertToFormat(QImage::Format_RGB32);
+    const auto isNear = [](QRgb a, QRgb b) {
+        constexpr int kTolerance = 40;
+        return std::abs(qRed(a) - qRed(b)) <= kTolerance && std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+               std::abs(qBlue(a) - qBlue(b)) <= kTolerance;
+    };
+    const QRgb active = tree.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    const QRgb inactive = tree.palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
+    qint64 marked = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            marked += isNear(shot.pixel(x, y), active) || isNear(shot.pixel(x, y), inactive);
+    }
+    return shot.isNull() ? 0.0 : double(marked) / (double(shot.width()) * shot.height());
+}
+
+}  // namespace
+
+// A new user's Desktop, the tree's top, is not made yet. Clicked, it stays
+// selected and shown so through the two-second look, and once the folder is
+// made; a Desktop that was there and goes is dropped from the selection as
+// any vanished folder is.
+TEST_F(TreeTest, TheDesktopNotMadeYetStaysSelectedBeforeAndAfterItIsMade) {
+    ASSERT_TRUE(QDir(H("Desktop")).removeRecursively());
+    tree.reset();
+    MakeTree();
+    ShellTreeItem* desktop = tree->RootItem();
+    Click(Find({"Home", "Documents"}));
+    ASSERT_LT(HighlightedPart(*tree, desktop), 0.1);
+    Click(desktop);
+    ASSERT_EQ(owner.Last(), "0," + H("Desktop"));
+    const struct {
+        const char* step;
+        std::function<bool()> change;
+        bool selected;
+    } steps[] = {
+        {"not made yet", [] { return true; }, true},
+        {"made", [&] { return QDir().mkpath(H("Desktop")); }, true},
+        {"removed again", [&] { return QDir(H("Desktop")).removeRecursively(); }, false},
+    };
+    for (const auto& s : steps) {
+        ASSERT_TRUE(s.change()) << s.step;
+        tree->CheckSelectedFolder();
+        QApplication::processEvents();
+        EXPECT_EQ(tree->CurrentShellItem() == desktop, s.selected) << s.step;
+        EXPECT_EQ(desktop->isSelected(), s.selected) << s.step;
+        if (s.selected) {
+            EXPECT_GT(HighlightedPart(*tree, desktop), 0.5) << s.step;
+        } else {
+            EXPECT_LT(HighlightedPart(*tree, desktop), 0.1) << s.step;
+        }
+    }
 }
