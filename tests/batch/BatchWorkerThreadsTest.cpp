@@ -868,7 +868,7 @@ TEST_F(BatchWorkerTest, ACancelDuringAWriteStopsItAtItsNextBlock) {
         EXPECT_EQ(reporter.Statuses(), (std::vector<int>{BATCH_ITEM_STARTED, BATCH_ITEM_CANCELLED}));
         EXPECT_EQ(reporter.Finished(), 1);
         EXPECT_EQ(Entries(out_), QStringList{});
-        EXPECT_EQ(log.Lines(), QStringList{});
+        EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join('\n').toStdString();
     }
 }
 

@@ -230,7 +230,7 @@ TEST_P(JpegWarning, ComeOutTheSameBehindAByteAfterTheStartOfImage) {
     if (bitmap) {
         EXPECT_EQ(bitmap->Image(), DecodeJpeg(Noisy(), kPlenty));
     }
-    EXPECT_EQ(qtJpeg.Lines(), QStringList{});
+    EXPECT_TRUE(qtJpeg.Lines().isEmpty()) << qtJpeg.Lines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
