@@ -33,15 +33,6 @@
 
 namespace {
 
-// The peak resident size is set back to the present one.
-bool ResetPeak() {
-    std::FILE* clear = std::fopen("/proc/self/clear_refs", "we");
-    if (clear == nullptr)
-        return false;
-    const bool written = std::fputs("5", clear) >= 0;
-    return std::fclose(clear) == 0 && written;
-}
-
 // The picture's pixels are a texture, so that no stage meets flat planes.
 QImage Source(int w, int h, QImage::Format format) {
     QImage image(w, h, format);
@@ -74,17 +65,16 @@ int Run(char** argv) {
     });
     const std::int64_t estimate = ResizePeakBytes(ShapeOf(*source), tgtW, tgtH, mode, crop);
 
-    if (!ResetPeak())
+    int result = 0;
+    const std::int64_t peak = peakmemory::ResidentPeakGrowth([&] {
+        auto target = imaging::Bitmap::Create(tgtW, tgtH, imaging::PixelFormat24bppRGB);
+        auto clone = source->Clone();
+        result = target && clone ? ResizeBitmap(clone.get(), target.get(), mode, crop, nullptr) : 0;
+    });
+    if (peak < 0)
         return 4;
-    const std::int64_t before = peakmemory::StatusBytes("VmRSS");
-    auto target = imaging::Bitmap::Create(tgtW, tgtH, imaging::PixelFormat24bppRGB);
-    auto clone = source->Clone();
-    const int result = target && clone ? ResizeBitmap(clone.get(), target.get(), mode, crop, nullptr) : 0;
-    const std::int64_t peak = peakmemory::StatusBytes("VmHWM");
-    if (before < 0 || peak < 0)
-        return 4;
-    std::printf("estimate=%lld peak=%lld result=%d\n", static_cast<long long>(estimate),
-                static_cast<long long>(peak - before), result);
+    std::printf("estimate=%lld peak=%lld result=%d\n", static_cast<long long>(estimate), static_cast<long long>(peak),
+                result);
     return 0;
 }
 
@@ -108,15 +98,13 @@ int Save(char** argv) {
         }
     }
     const std::int64_t estimate = imaging::EncodeWorkBytes(w, h, MimeTypeForPath(path));
-    if (!ResetPeak())
+    bool saved = false;
+    const std::int64_t peak = peakmemory::ResidentPeakGrowth(
+        [&] { saved = SaveImageWithEncoder(picture.get(), path, 1, source.get(), 100, 96.0f); });
+    if (peak < 0)
         return 4;
-    const std::int64_t before = peakmemory::StatusBytes("VmRSS");
-    const bool saved = SaveImageWithEncoder(picture.get(), path, 1, source.get(), 100, 96.0f);
-    const std::int64_t peak = peakmemory::StatusBytes("VmHWM");
-    if (before < 0 || peak < 0)
-        return 4;
-    std::printf("estimate=%lld peak=%lld result=%d\n", static_cast<long long>(estimate),
-                static_cast<long long>(peak - before), saved ? 1 : 0);
+    std::printf("estimate=%lld peak=%lld result=%d\n", static_cast<long long>(estimate), static_cast<long long>(peak),
+                saved ? 1 : 0);
     return 0;
 }
 
