@@ -12,3 +12,6 @@
 // or that no memory can make it (ResizeMemory.h's kCannotBeMade).
 bool OutputFitsInMemory(const imaging::ImageShape& source, int width, int height, int mode, int crop,
                         const std::string& mimeType);
+
+// The same for a save of `picture` as it is (SavePeakBytes).
+bool SaveFitsInMemory(const imaging::ImageShape& picture, const std::string& mimeType);

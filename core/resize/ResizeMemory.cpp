@@ -135,8 +135,12 @@ std::int64_t OutputPeakBytes(const ImageShape& source, int tgtW, int tgtH, int m
     const std::int64_t resize = ResizePeakBytes(source, tgtW, tgtH, mode, crop);
     if (resize == kCannotBeMade)
         return kCannotBeMade;
-    const std::int64_t encode = imaging::EncodeWorkBytes(tgtW, tgtH, mimeType);
+    const std::int64_t encode = imaging::EncodeWorkBytes(kWorkFormat, tgtW, tgtH, mimeType);
     return std::max(resize, WithAllocatorShare(imaging::ImageBytes(kWorkFormat, tgtW, tgtH) + encode));
+}
+
+std::int64_t SavePeakBytes(const ImageShape& picture, const std::string& mimeType) {
+    return WithAllocatorShare(imaging::EncodeWorkBytes(picture.format, picture.width, picture.height, mimeType));
 }
 
 std::int64_t AvailableResizeMemory() {

@@ -49,6 +49,11 @@ std::int64_t ResizePeakBytes(const imaging::ImageShape& source, int tgtW, int tg
 std::int64_t OutputPeakBytes(const imaging::ImageShape& source, int tgtW, int tgtH, int mode, int crop,
                              const std::string& mimeType);
 
+// The most a save of `picture` as it is held takes beside it, as `mimeType`
+// (ImageEncoder.h's EncodeWorkBytes): Resize and Save at the picture's own
+// size, where only the resolution changes.
+std::int64_t SavePeakBytes(const imaging::ImageShape& picture, const std::string& mimeType);
+
 // The bytes the machine can give now (imaging::AvailableMemoryBytes), or the
 // figure a test set.
 std::int64_t AvailableResizeMemory();

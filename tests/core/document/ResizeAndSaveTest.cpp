@@ -189,7 +189,9 @@ TEST(ResizeAndSaveFailure, AFailedResizeShowsTheGeneralMessage) {
 //     the engine's planes;
 //   - a 5300 x 100 strip to 20000 x 20000 with Crop: its cover would be
 //     1060000 pixels wide, more than a bitmap can be, whatever the memory (a
-//     target of 1.2 GB).
+//     target of 1.2 GB);
+//   - a 1600 x 1200 picture at its own size, only its resolution changed,
+//     as TIFF with 1 MB: the writer's pixels and the file's bytes.
 TEST_F(ResizeAndSave, AnOutputThatCannotBeHadIsRefusedBeforeItIsMade) {
     const struct {
         const char* name;
@@ -197,9 +199,9 @@ TEST_F(ResizeAndSave, AnOutputThatCannotBeHadIsRefusedBeforeItIsMade) {
         std::int64_t available;
         const char* out;
         bool madeOnceThere;
-    } cases[] = {
-        {"beyond the memory", 600, 400, 6000, 4000, 0, std::int64_t{64} << 20, "large.png", true},
-        {"a cover wider than a bitmap", 5300, 100, 20000, 20000, 1, std::int64_t{1} << 40, "cover.png", false}};
+    } cases[] = {{"beyond the memory", 600, 400, 6000, 4000, 0, std::int64_t{64} << 20, "large.png", true},
+                 {"a cover wider than a bitmap", 5300, 100, 20000, 20000, 1, std::int64_t{1} << 40, "cover.png", false},
+                 {"its own size", 1600, 1200, 1600, 1200, 0, std::int64_t{1} << 20, "same.tif", true}};
     QStringList files;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -91,18 +91,26 @@ TEST(ResizeMemory, TheEstimateIsNeverBelowThePeakAndAtMostTwiceIt) {
                 }
 }
 
+// The resize's 24-bit target, noise and smooth, and the pictures the
+// document saves as they are at their own size: 32-bit (a JPEG's), 16-bit
+// channels (a 16-bit PNG's or TIFF's), palette indices.
 TEST(ResizeMemory, TheSavesEstimateIsNeverBelowItsPeak) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory and quarantine are no part of the save";
 #endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* noise : {"1", "0"})
+    const struct {
+        const char* layout;
+        const char* noise;
+    } pictures[] = {{"bgr24", "1"}, {"bgr24", "0"}, {"rgb32", "1"}, {"rgbx64", "1"}, {"indexed8", "1"}};
+    for (const auto& picture : pictures)
         for (const char* ext : {"jpg", "png", "bmp", "tif", "gif"}) {
-            SCOPED_TRACE(std::string(ext) + (noise[0] == '1' ? " noise" : " smooth"));
+            SCOPED_TRACE(std::string(picture.layout) + " " + ext + (picture.noise[0] == '1' ? " noise" : " smooth"));
             const std::string path = dir.filePath(QStringLiteral("out.") + QLatin1String(ext)).toStdString();
-            const Measured m = Parse(limitedchild::RunLimited({RESIZE_PEAK_CHILD, "save", "4000", "3000", noise, path},
-                                                              RLIM_INFINITY, {}, std::chrono::seconds(120)));
+            const Measured m = Parse(limitedchild::RunLimited(
+                {RESIZE_PEAK_CHILD, "save", "4000", "3000", picture.noise, picture.layout, path}, RLIM_INFINITY, {},
+                std::chrono::seconds(120)));
             EXPECT_EQ(m.result, 1);
             EXPECT_GE(m.estimate, m.peak);
         }
