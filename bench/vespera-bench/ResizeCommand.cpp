@@ -4,26 +4,25 @@
 // extension out (.jpg, .png, .bmp, .tif, .gif, or .ppm). time_ms and
 // minor_faults cover ResizeBitmap alone; binary PPM files of 8-bit samples
 // are read and written directly, so the process takes little more than the
-// operation. A resize the machine cannot hold (ResizeMemory.h) fails before
-// its target is made: the source's size comes from its header, its pixels
-// taken as the decoders leave them (24-bit from an 8-bit PPM, 32-bit else).
+// operation. An output the machine cannot hold, or that no memory can make
+// (ResizeMemory.h), fails before its target is made, checked with the source
+// as it decoded (24-bit from an 8-bit PPM, 8-bit from a grey JPEG, 32-bit
+// from a colour one, and so on).
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "core/resize/ResizeBitmap.h"
-#include "imagefiles/PixelFormatProbe.h"
+#include "core/resize/ResizeMemory.h"
 #include "platform/imaging/Bitmap.h"
 #include "platform/imaging/BitmapLock.h"
 #include "platform/imaging/ExifProperties.h"
 #include "platform/imaging/ImageEncoder.h"
 #include "platform/imaging/PagePrefault.h"
 #include "vespera-bench/OutputMemory.h"
-#include "vespera-bench/Ppm.h"
 #include "vespera-bench/PpmBitmap.h"
 #include "vespera-bench/Subcommand.h"
 
@@ -34,22 +33,6 @@ std::string LowerExtension(const std::string& path) {
     std::string ext = dot == std::string::npos ? "" : path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext;
-}
-
-// The source's pixels as the estimate sees them, from the file's header;
-// nothing when the header gives no size.
-std::optional<imaging::ImageShape> SourceShape(const std::string& path) {
-    if (LowerExtension(path) == ".ppm") {
-        PpmFile in(path, "rb");
-        if (const std::optional<PpmSize> size = ReadDirectPpmHeader(in.file))
-            return imaging::ImageShape{QImage::Format_BGR888, size->width, size->height, false};
-    }
-    const std::optional<imaging::ImageHeader> header = ProbeImageFileHeader(QString::fromStdString(path));
-    if (!header || header->width <= 0 || header->height <= 0 || header->width > imaging::kMaxBitmapSide ||
-        header->height > imaging::kMaxBitmapSide)
-        return std::nullopt;
-    return imaging::ImageShape{QImage::Format_RGB32, static_cast<int>(header->width), static_cast<int>(header->height),
-                               false};
 }
 
 std::string MimeTypeOf(const std::string& path) {
@@ -79,30 +62,31 @@ int RunResize(const std::vector<std::string>& args) {
         throw std::invalid_argument("no encoder for " + args[1]);
 
     imaging::InitializeImaging();
-    if (const std::optional<imaging::ImageShape> shape = SourceShape(args[0]);
-        shape && !OutputFitsInMemory(*shape, w, h, mode, crop, mime))
+    // The direct reader takes 8-bit binary PPM; the general one every other
+    // file (16-bit PPM among them).
+    std::unique_ptr<imaging::Bitmap> source;
+    if (LowerExtension(args[0]) == ".ppm")
+        source = ReadPpmBitmap(args[0]);
+    if (!source)
+        source = imaging::Bitmap::FromFile(args[0]);
+    if (!source)
+        throw std::runtime_error("cannot decode " + args[0]);
+    // The output is checked with the source as it decoded: its layout
+    // decides what the resize converts.
+    if (!OutputFitsInMemory(ShapeOf(*source), w, h, mode, crop, mime))
         return 1;
     // Every mode writes every pixel of the target, so it is not cleared first;
-    // a second thread has the kernel provide its pages while the source is
-    // read, as clearing it would have, but without a pass over it.
+    // the kernel provides its pages before the resize is timed, as clearing
+    // it would have, but without a pass over it.
     auto target = imaging::Bitmap::CreateUninitialised(w, h, imaging::PixelFormat24bppRGB);
     if (!target)
         throw std::runtime_error("cannot make a bitmap of that size");
-    std::unique_ptr<imaging::Bitmap> source;
     {
         const auto pixels = target->LockBits({0, 0, w, h}, imaging::LockMode::Write);
         if (!pixels)
             throw std::runtime_error("cannot make a bitmap of that size");
         const imaging::PagePrefault prefault(pixels->Scan0(), static_cast<std::size_t>(pixels->Stride()) * h);
-        // The direct reader takes 8-bit binary PPM; the general one every
-        // other file (16-bit PPM among them).
-        if (LowerExtension(args[0]) == ".ppm")
-            source = ReadPpmBitmap(args[0]);
-        if (!source)
-            source = imaging::Bitmap::FromFile(args[0]);
     }
-    if (!source)
-        throw std::runtime_error("cannot decode " + args[0]);
 
     if (!TimeOperation([&] { return ResizeBitmap(source.get(), target.get(), mode, crop, nullptr); })) {
         std::fprintf(stderr, "resize in mode %d failed\n", mode);

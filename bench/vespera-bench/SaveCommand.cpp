@@ -6,7 +6,7 @@
 // IN into memory is not timed; time_ms covers decode, resize and save, and
 // decode_ms, resize_ms and save_ms the three steps. An output the machine
 // cannot hold, made or written (ResizeMemory.h), fails before its target is
-// made.
+// made; at the picture's own size, before the save.
 //
 // vespera-bench exif-thumbs BOX FILE...
 // Reads the embedded EXIF thumbnail of every .JPG (or .TIF) file, fitted
@@ -63,6 +63,8 @@ int RunSave(const std::vector<std::string>& args) {
     const auto decoded = Clock::now();
     std::unique_ptr<imaging::Bitmap> target;
     if (w == source->Width() && h == source->Height()) {
+        if (!SaveFitsInMemory(ShapeOf(*source), MimeTypeForPath(args[1])))
+            return 1;
         target = source->Clone();
     } else {
         if (!OutputFitsInMemory(ShapeOf(*source), w, h, mode, 0, MimeTypeForPath(args[1])))

@@ -302,15 +302,18 @@ bool CQVVesperaDoc::ResizeAndSave(const QString* givenPath) {
     WaitCursor wait;
     if (m_pListener)
         m_pListener->OnLongWorkStarts();
+    // An output the machine cannot hold, made or written, is refused before
+    // anything of it is made.
+    const std::string mimeType = MimeTypeForPath(LocalPath(path));
     std::unique_ptr<imaging::Bitmap> output;
     if (m_settings.m_nWidth == m_nImageWidth && m_settings.m_nHeight == m_nImageHeight) {
+        // The picture is written as it is, with its new resolution.
+        if (!FitsInMemory(SavePeakBytes(ShapeOf(*source), mimeType)))
+            return ResizeFailed();
         output = source->Clone();
     } else {
-        // An output the machine cannot hold, made or written, is refused
-        // before anything of it is made.
         if (!FitsInMemory(OutputPeakBytes(ShapeOf(*source), m_settings.m_nWidth, m_settings.m_nHeight,
-                                          m_settings.m_nInterpolMode, m_settings.m_nCorrectProp == 1,
-                                          MimeTypeForPath(LocalPath(path)))))
+                                          m_settings.m_nInterpolMode, m_settings.m_nCorrectProp == 1, mimeType)))
             return ResizeFailed();
         output = imaging::Bitmap::Create(m_settings.m_nWidth, m_settings.m_nHeight, imaging::PixelFormat24bppRGB);
         // The resize locks a clone: the document's own bitmap stays free for

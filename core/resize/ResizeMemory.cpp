@@ -72,23 +72,31 @@ void CentreCutMemory(platform::WorkMemory& memory, const ImageShape& target) {
 
 bool Valid(const ImageShape& shape) { return shape.width > 0 && shape.height > 0; }
 
+// Whether a 24-bit bitmap of the size can be made, as the target and the
+// cover are.
+bool CanMakeWorkBitmap(int width, int height) {
+    return imaging::BitmapSizeAllowed(width, height, imaging::PixelFormat24bppRGB);
+}
+
 // What ResizeBitmap allocates at its peak, without the allocators' share.
 std::int64_t AllocatedBytes(const ImageShape& source, const ImageShape& target, int mode, int crop) {
     if (!Valid(source) || !Valid(target) || (!IsDrawingMode(mode) && !IsEngineMode(mode)))
-        return 0;
+        return kCannotBeMade;
     platform::WorkMemory memory(tbb::this_task_arena::max_concurrency());
     const imaging::Rect whole{0, 0, source.width, source.height};
     ImageShape work = target;
     if (crop) {
         int interW = 0, interH = 0;
         if (!CoveringSize(source.width, source.height, target.width, target.height, interW, interH))
-            return 0;
+            return kCannotBeMade;
         if (IsDrawingMode(mode) && target.format == kWorkFormat) {
             // Only the centre is drawn, straight into the target.
             const imaging::Rect cover{-(interW - target.width) / 2, -(interH - target.height) / 2, interW, interH};
             imaging::DrawImageMemory(memory, target, cover, source, whole, DrawingInterpolation(mode));
             return memory.Peak();
         }
+        if (!CanMakeWorkBitmap(interW, interH))
+            return kCannotBeMade;
         work = {kWorkFormat, interW, interH, false};
         memory.Hold(imaging::ImageBytes(kWorkFormat, interW, interH));
     }
@@ -111,23 +119,28 @@ ImageShape ShapeOf(const imaging::Bitmap& bitmap) {
 
 std::int64_t ResizeWorkBytes(const ImageShape& source, const ImageShape& target, int mode, int crop) {
     const std::int64_t bytes = AllocatedBytes(source, target, mode, crop);
-    return bytes > 0 ? WithAllocatorShare(bytes) : 0;
+    return bytes == kCannotBeMade ? kCannotBeMade : WithAllocatorShare(bytes);
 }
 
 std::int64_t ResizePeakBytes(const ImageShape& source, int tgtW, int tgtH, int mode, int crop) {
-    if (tgtW <= 0 || tgtH <= 0)
-        return 0;
+    if (!CanMakeWorkBitmap(tgtW, tgtH))
+        return kCannotBeMade;
     const std::int64_t work = AllocatedBytes(source, {kWorkFormat, tgtW, tgtH, false}, mode, crop);
-    return work > 0 ? WithAllocatorShare(imaging::ImageBytes(kWorkFormat, tgtW, tgtH) + work) : 0;
+    return work == kCannotBeMade ? kCannotBeMade
+                                 : WithAllocatorShare(imaging::ImageBytes(kWorkFormat, tgtW, tgtH) + work);
 }
 
 std::int64_t OutputPeakBytes(const ImageShape& source, int tgtW, int tgtH, int mode, int crop,
                              const std::string& mimeType) {
     const std::int64_t resize = ResizePeakBytes(source, tgtW, tgtH, mode, crop);
-    if (resize <= 0)
-        return 0;
-    const std::int64_t encode = imaging::EncodeWorkBytes(tgtW, tgtH, mimeType);
+    if (resize == kCannotBeMade)
+        return kCannotBeMade;
+    const std::int64_t encode = imaging::EncodeWorkBytes(kWorkFormat, tgtW, tgtH, mimeType);
     return std::max(resize, WithAllocatorShare(imaging::ImageBytes(kWorkFormat, tgtW, tgtH) + encode));
+}
+
+std::int64_t SavePeakBytes(const ImageShape& picture, const std::string& mimeType) {
+    return WithAllocatorShare(imaging::EncodeWorkBytes(picture.format, picture.width, picture.height, mimeType));
 }
 
 std::int64_t AvailableResizeMemory() {
@@ -135,6 +148,10 @@ std::int64_t AvailableResizeMemory() {
     return set >= 0 ? set : imaging::AvailableMemoryBytes();
 }
 
-bool FitsInMemory(std::int64_t bytes) { return bytes <= AvailableResizeMemory(); }
+bool FitsInMemory(std::int64_t bytes) {
+    // A machine that does not tell its memory gives the largest figure,
+    // which an output that cannot be made must not pass either.
+    return bytes < kCannotBeMade && bytes <= AvailableResizeMemory();
+}
 
 void SetAvailableResizeMemory(std::int64_t bytes) { g_availableForTests.store(bytes); }

@@ -26,12 +26,21 @@ class Bitmap;
 // The pixels of a bitmap as the estimate sees them.
 imaging::ImageShape ShapeOf(const imaging::Bitmap& bitmap);
 
+// The estimate of a resize that no memory can make: arguments ResizeBitmap
+// refuses, or a bitmap it would make (the target, Crop's cover) beyond the
+// largest a bitmap can be, such as the cover of a thin strip cropped to a
+// large square. More than any machine has, so that FitsInMemory refuses it,
+// and far enough below the largest figure that the estimates of the outputs
+// in flight added to it do not overflow.
+inline constexpr std::int64_t kCannotBeMade = std::int64_t{1} << 62;
+
 // The most memory ResizeBitmap takes beside its source and target, in bytes;
-// 0 for arguments it refuses without allocating.
+// kCannotBeMade for arguments it refuses.
 std::int64_t ResizeWorkBytes(const imaging::ImageShape& source, const imaging::ImageShape& target, int mode, int crop);
 
 // The same with the target itself, made as Resize and Save and the batch
-// make it: tgtW x tgtH in 24-bit RGB.
+// make it: tgtW x tgtH in 24-bit RGB; kCannotBeMade for a target or cover
+// no bitmap can be.
 std::int64_t ResizePeakBytes(const imaging::ImageShape& source, int tgtW, int tgtH, int mode, int crop);
 
 // The most one output takes, made and written: the resize, then the save of
@@ -40,11 +49,17 @@ std::int64_t ResizePeakBytes(const imaging::ImageShape& source, int tgtW, int tg
 std::int64_t OutputPeakBytes(const imaging::ImageShape& source, int tgtW, int tgtH, int mode, int crop,
                              const std::string& mimeType);
 
+// The most a save of `picture` as it is held takes beside it, as `mimeType`
+// (ImageEncoder.h's EncodeWorkBytes): Resize and Save at the picture's own
+// size, where only the resolution changes.
+std::int64_t SavePeakBytes(const imaging::ImageShape& picture, const std::string& mimeType);
+
 // The bytes the machine can give now (imaging::AvailableMemoryBytes), or the
 // figure a test set.
 std::int64_t AvailableResizeMemory();
 
-// Whether `bytes` more fit in what the machine can give now.
+// Whether `bytes` more fit in what the machine can give now; never for
+// kCannotBeMade or more.
 bool FitsInMemory(std::int64_t bytes);
 
 // For tests: the memory the checks take as available; a negative figure

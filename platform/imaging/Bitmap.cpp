@@ -41,9 +41,13 @@ std::int64_t PixelBytes(std::int64_t w, std::int64_t h, PixelFormat format) {
     return w * h * ((bits + 7) / 8);
 }
 
-bool SizeAllowed(std::int64_t w, std::int64_t h, PixelFormat format) {
+}  // namespace
+
+bool BitmapSizeAllowed(std::int64_t w, std::int64_t h, PixelFormat format) {
     return w > 0 && h > 0 && w <= kMaxBitmapSide && h <= kMaxBitmapSide && PixelBytes(w, h, format) <= kMaxBitmapBytes;
 }
+
+namespace {
 
 QList<QRgb> GreyTable(int entries) {
     QList<QRgb> table(entries);
@@ -153,7 +157,7 @@ QImage DecodeWithImageReader(std::span<const std::uint8_t> data) {
     reader.setAutoTransform(false);
     reader.setAllocationLimit(static_cast<int>(kMaxBitmapBytes >> 20));
     const QSize size = reader.size();
-    if (size.isValid() && !SizeAllowed(size.width(), size.height(), PixelFormat64bppARGB))
+    if (size.isValid() && !BitmapSizeAllowed(size.width(), size.height(), PixelFormat64bppARGB))
         return {};
     QImage image;
     if (!reader.read(&image))
@@ -236,7 +240,7 @@ std::unique_ptr<Bitmap> Bitmap::FromMemory(std::span<const std::uint8_t> data, P
         return nullptr;
     try {
         const auto header = ProbeImageHeader(data);
-        if (header && !SizeAllowed(header->width, header->height, header->pixelFormat))
+        if (header && !BitmapSizeAllowed(header->width, header->height, header->pixelFormat))
             return nullptr;
         // Qt decodes a file that ends early as a success, its missing rows grey.
         if (!ImageDataIsComplete(data))
@@ -322,7 +326,7 @@ qsizetype PaddedStride(int width, QImage::Format format) {
 
 std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, PixelFormat format, PixelPool* pool) {
     const QImage::Format qformat = QImageFormatFor(format);
-    if (qformat == QImage::Format_Invalid || !SizeAllowed(width, height, format))
+    if (qformat == QImage::Format_Invalid || !BitmapSizeAllowed(width, height, format))
         return nullptr;
     QImage image = pool ? PooledImage(*pool, width, height, qformat) : QImage(width, height, qformat);
     if (image.isNull())
@@ -334,7 +338,7 @@ std::unique_ptr<Bitmap> Bitmap::Create(int width, int height, PixelFormat format
 
 std::unique_ptr<Bitmap> Bitmap::CreateUninitialised(int width, int height, PixelFormat format) {
     const QImage::Format qformat = QImageFormatFor(format);
-    if (qformat == QImage::Format_Invalid || !SizeAllowed(width, height, format))
+    if (qformat == QImage::Format_Invalid || !BitmapSizeAllowed(width, height, format))
         return nullptr;
     const qsizetype stride = PaddedStride(width, qformat);
     std::shared_ptr<std::uint8_t> memory;
@@ -353,7 +357,8 @@ std::unique_ptr<Bitmap> Bitmap::CreateUninitialised(int width, int height, Pixel
 
 std::unique_ptr<Bitmap> Bitmap::FromImage(const QImage& image, PixelFormat format) {
     const QImage::Format qformat = QImageFormatFor(format);
-    if (image.isNull() || qformat == QImage::Format_Invalid || !SizeAllowed(image.width(), image.height(), format))
+    if (image.isNull() || qformat == QImage::Format_Invalid ||
+        !BitmapSizeAllowed(image.width(), image.height(), format))
         return nullptr;
     QImage pixels = image.format() == qformat ? image : image.convertToFormat(qformat);
     if (pixels.isNull())

@@ -136,6 +136,10 @@ private:
     std::atomic<bool> locked_{false};
 };
 
+// Whether a bitmap of the size and format can be made: sides of 1 to
+// kMaxBitmapSide, pixel bytes at most kMaxBitmapBytes.
+bool BitmapSizeAllowed(std::int64_t width, std::int64_t height, PixelFormat format);
+
 // The QImage layout that holds pixels of a format (Format_Invalid for CMYK
 // and undefined formats).
 QImage::Format QImageFormatFor(PixelFormat format);

@@ -144,15 +144,21 @@ std::string SizeRefusal(const std::string& mimeType, int width, int height) {
     return {};
 }
 
-std::int64_t EncodeWorkBytes(int width, int height, const std::string& mimeType) {
+std::int64_t EncodeWorkBytes(QImage::Format format, int width, int height, const std::string& mimeType) {
     if (width <= 0 || height <= 0 || !HasEncoder(mimeType))
         return 0;
-    const std::int64_t pixels = ImageBytes(QImage::Format_RGB888, width, height);
+    const std::int64_t rgb = ImageBytes(QImage::Format_RGB888, width, height);
     // Measured on pictures of noise, the worst case of every format: a GIF's
-    // quantizer takes about three times the pixels; a TIFF's LZW codes grow
-    // noise by about a third, a JPEG at quality 100 keeps two thirds of it.
+    // quantizer takes about three times the 8-bit pixels, whatever they were.
     if (mimeType == "image/gif")
-        return pixels * 7 / 2;
+        return rgb * 7 / 2;
+    // A picture of 8-bit channels costs the writers no more than its 24-bit
+    // pixels, whether it holds three bytes a pixel or four; deeper channels
+    // they take as the picture holds them (a 16-bit TIFF or PNG keeps them).
+    const std::int64_t pixels =
+        QImage::toPixelFormat(format).bitsPerPixel() > 32 ? std::max(rgb, ImageBytes(format, width, height)) : rgb;
+    // A TIFF's LZW codes grow noise by about a third, a JPEG at quality 100
+    // keeps two thirds of it.
     std::int64_t largestFile = pixels + pixels / 64 + 4 * std::int64_t{height};  // BMP, PNG
     if (mimeType == "image/tiff")
         largestFile = pixels * 3 / 2;

@@ -44,13 +44,13 @@ bool EncodeBitmap(const Bitmap& bitmap, const std::string& mimeType, const Encod
 // pixels a side.
 std::string SizeRefusal(const std::string& mimeType, int width, int height);
 
-// The most memory SaveBitmapToFile takes beside a width x height 24-bit
-// bitmap, whatever its pixels (WorkMemory.h's purpose): the pixels as the
-// writer takes them (or the GIF encoder's planes and palette indices), and
-// the file's bytes twice, as the writer's buffer and as the copy the metadata
-// is written into, at the most a file of the format can take for such
-// pixels. 0 for a type without an encoder.
-std::int64_t EncodeWorkBytes(int width, int height, const std::string& mimeType);
+// The most memory SaveBitmapToFile takes beside a width x height bitmap held
+// as `format`, whatever its pixels (WorkMemory.h's purpose): the pixels as
+// the writer takes them (or the GIF encoder's planes and palette indices),
+// and the file's bytes twice, as the writer's buffer and as the copy the
+// metadata is written into, at the most a file of the format can take for
+// such pixels. 0 for a type without an encoder.
+std::int64_t EncodeWorkBytes(QImage::Format format, int width, int height, const std::string& mimeType);
 
 // Writes the file. False when it was not written; `failure`, when given, then
 // tells why ("No space left on device", "Permission denied", a size the format

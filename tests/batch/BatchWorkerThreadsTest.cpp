@@ -41,6 +41,7 @@
 #include "tests/support/DamagedImages.h"
 #include "tests/support/FifoFixtures.h"
 #include "tests/support/FileFixtures.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/TransparentPictures.h"
 #include "tests/support/XmpPackets.h"
 
@@ -896,31 +897,46 @@ TEST_F(BatchWorkerTest, MemoryRunningOutDuringAResizeStopsTheRun) {
     }
 }
 
-// An item the memory cannot hold is told with the general message ("Can't
-// create output image!") and gets no output; the items around it are
-// written, one at a time or several in flight.
-TEST_F(BatchWorkerTest, AnItemTheMemoryCannotHoldIsLoggedAndTheRunGoesOn) {
-    for (const int inFlight : {1, 4}) {
-        SCOPED_TRACE(inFlight);
-        BatchRun run;
-        run.options = OptionsFor(out_, 1, 1);
-        run.itemsInFlight = inFlight;
-        run.items.push_back(MakeItem(Picture(QStringLiteral("a.jpg"), 60, 40, 1), 120, 80, 8));
-        run.items.push_back(MakeItem(Picture(QStringLiteral("b.jpg"), 600, 400, 2), 6000, 4000, 8));
-        run.items.push_back(MakeItem(Picture(QStringLiteral("c.jpg"), 60, 40, 3), 120, 80, 8));
-        SetAvailableResizeMemory(64 << 20);
-        RecordingReporter reporter;
-        BatchThreadProc(run, reporter, nullptr);
-        SetAvailableResizeMemory(-1);
-        EXPECT_EQ(reporter.Statuses(),
-                  (std::vector<int>{BATCH_ITEM_STARTED, BATCH_ITEM_STARTED, BATCH_ITEM_NO_MEMORY, BATCH_ITEM_STARTED}));
-        ASSERT_EQ(reporter.Logs().size(), 4u);
-        EXPECT_EQ(reporter.Logs()[2], "Can't create output image!\nMay be not enough memory!\n\n");
-        EXPECT_EQ(Entries(out_), (QStringList{"a.jpg", "c.jpg"}));
-        EXPECT_EQ(reporter.Finished(), 1);
-        for (const QString& name : Entries(out_))
-            QFile::remove(out_ + name);
-    }
+// An item that cannot be had is told with the general message ("Can't
+// create output image!") and gets no output, before anything of it is made;
+// the items around it are written, one at a time or several in flight. The
+// middle item becomes 6000 x 4000 in mode 8 with 64 MB to hold it, or is a
+// 5300 x 100 strip cropped to 20000 x 20000, whose cover would be wider
+// than a bitmap can be, whatever the memory (its target alone is 1.2 GB).
+TEST_F(BatchWorkerTest, AnItemThatCannotBeHadIsLoggedAndTheRunGoesOn) {
+    const struct {
+        const char* name;
+        int srcW, srcH, outW, outH, crop;
+        std::int64_t available;
+    } cases[] = {{"beyond the memory", 600, 400, 6000, 4000, 0, std::int64_t{64} << 20},
+                 {"a cover wider than a bitmap", 5300, 100, 20000, 20000, 1, std::int64_t{1} << 40}};
+    for (const auto& c : cases)
+        for (const int inFlight : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << inFlight << " in flight");
+            BatchRun run;
+            run.options = OptionsFor(out_, 1, 1);
+            run.options.crop = c.crop;
+            run.itemsInFlight = inFlight;
+            run.items.push_back(MakeItem(Picture(QStringLiteral("a.jpg"), 60, 40, 1), 120, 80, 8));
+            run.items.push_back(MakeItem(Picture(QStringLiteral("b.jpg"), c.srcW, c.srcH, 2), c.outW, c.outH, 8));
+            run.items.push_back(MakeItem(Picture(QStringLiteral("c.jpg"), 60, 40, 3), 120, 80, 8));
+            SetAvailableResizeMemory(c.available);
+            RecordingReporter reporter;
+            const std::int64_t growth =
+                peakmemory::ResidentPeakGrowth([&] { BatchThreadProc(run, reporter, nullptr); });
+            SetAvailableResizeMemory(-1);
+            if (growth >= 0) {
+                EXPECT_LT(growth, std::int64_t{64} << 20);
+            }
+            EXPECT_EQ(reporter.Statuses(), (std::vector<int>{BATCH_ITEM_STARTED, BATCH_ITEM_STARTED,
+                                                             BATCH_ITEM_NO_MEMORY, BATCH_ITEM_STARTED}));
+            ASSERT_EQ(reporter.Logs().size(), 4u);
+            EXPECT_EQ(reporter.Logs()[2], "Can't create output image!\nMay be not enough memory!\n\n");
+            EXPECT_EQ(Entries(out_), (QStringList{"a.jpg", "c.jpg"}));
+            EXPECT_EQ(reporter.Finished(), 1);
+            for (const QString& name : Entries(out_))
+                QFile::remove(out_ + name);
+        }
 }
 
 // The output folder removed while the run goes on: between two items, or

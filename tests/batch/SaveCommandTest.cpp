@@ -1,6 +1,6 @@
 // vespera-bench save, started as a program of its own: a damaged source ends
 // it with a non-zero exit and no output file; a failed save says why; an
-// output the memory cannot hold ends it (and resize) before it is made.
+// output that cannot be had ends it (and resize) before it is made.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,12 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <string>
 
+#include "core/resize/ResizeMemory.h"
+#include "platform/imaging/Bitmap.h"
+#include "platform/imaging/ExifProperties.h"
 #include "tests/support/DamagedImages.h"
 #include "tests/support/FileFixtures.h"
 #include "tests/support/LimitedChild.h"
@@ -70,37 +74,80 @@ TEST(SaveCommand, AFailedSaveSaysWhy) {
     }
 }
 
-// Under a 3 GB address-space limit a 40000 x 30000 output in mode 8 (a
-// target of 3.4 GB and the engine's planes beside it) is refused by the
-// estimate, which names what it takes, before anything is allocated; nothing
-// is written.
-TEST(SaveCommand, AnOutputTheMemoryCannotHoldEndsSaveAndResizeBeforeItIsMade) {
+// The reason vespera-bench gives for refusing a resize in `mode` that
+// takes `bytes`.
+std::string TakesText(int mode, std::int64_t bytes) {
+    return "resize in mode " + std::to_string(mode) + " failed: it takes " + std::to_string(bytes >> 20) + " MB";
+}
+
+// Under a 1 GB address-space limit (the targets alone would be 1.2 to 3.6
+// GB), an output that cannot be had ends save and resize before anything of
+// it is made, saying why; nothing is written:
+//   - 40000 x 30000 in mode 8: what it takes;
+//   - a 5300 x 100 strip cropped to 20000 x 20000: its cover would be wider
+//     than a bitmap can be;
+//   - a grey 4000 x 3000 JPEG to 40000 x 30000 in mode 4: what it takes with
+//     the source as it decodes, one byte a pixel, which the drawing copies to
+//     three bytes first (as 32-bit pixels it would read them in place).
+TEST(SaveCommand, AnOutputThatCannotBeHadEndsSaveAndResizeBeforeItIsMade) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer maps its shadow memory beyond any address-space limit";
 #endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString in = dir.filePath(QStringLiteral("in.jpg"));
-    ASSERT_TRUE(QImage(640, 480, QImage::Format_RGB32).save(in, "JPEG"));
-    const QString out = dir.filePath(QStringLiteral("out.png"));
-    const QStringList size{QStringLiteral("40000"), QStringLiteral("30000"), QStringLiteral("8")};
-    for (const QStringList& arguments :
-         {QStringList{QStringLiteral("save"), in, out} + size + QStringList{QStringLiteral("90"), QStringLiteral("72")},
-          QStringList{QStringLiteral("resize"), in, out} + size}) {
-        SCOPED_TRACE(arguments[0].toStdString());
+    const QString colour = dir.filePath(QStringLiteral("in.jpg"));
+    ASSERT_TRUE(QImage(640, 480, QImage::Format_RGB32).save(colour, "JPEG"));
+    const QString strip = dir.filePath(QStringLiteral("strip.png"));
+    ASSERT_TRUE(QImage(5300, 100, QImage::Format_RGB32).save(strip, "PNG"));
+    const QString grey = dir.filePath(QStringLiteral("grey.jpg"));
+    QImage greyPicture(4000, 3000, QImage::Format_Grayscale8);
+    greyPicture.fill(128);
+    ASSERT_TRUE(greyPicture.save(grey, "JPEG"));
+    imaging::InitializeImaging();
+    const auto decodedGrey = imaging::Bitmap::FromFile(Local(grey));
+    ASSERT_NE(decodedGrey, nullptr);
+    const imaging::ImageShape greyShape = ShapeOf(*decodedGrey);
+    // Written as PPM, without an encoder's memory, which would outweigh the
+    // source's.
+    const std::int64_t greyBytes = OutputPeakBytes(greyShape, 40000, 30000, 4, 0, "");
+    const imaging::ImageShape asRgb32{QImage::Format_RGB32, greyShape.width, greyShape.height, false};
+    ASSERT_NE(greyBytes >> 20, OutputPeakBytes(asRgb32, 40000, 30000, 4, 0, "") >> 20);
+
+    const QString out = dir.filePath(QStringLiteral("out.ppm"));
+    const QStringList large{QStringLiteral("40000"), QStringLiteral("30000")};
+    const struct {
+        QStringList arguments;
+        std::string reason;
+    } cases[] = {
+        {QStringList{QStringLiteral("save"), colour, out} + large +
+             QStringList{QStringLiteral("8"), QStringLiteral("90"), QStringLiteral("72")},
+         "resize in mode 8 failed: it takes "},
+        {QStringList{QStringLiteral("resize"), colour, out} + large + QStringList{QStringLiteral("8")},
+         "resize in mode 8 failed: it takes "},
+        {{QStringLiteral("resize"), strip, out, QStringLiteral("20000"), QStringLiteral("20000"), QStringLiteral("8"),
+          QStringLiteral("1")},
+         "resize in mode 8 failed: it cannot be made with any memory"},
+        {QStringList{QStringLiteral("resize"), grey, out} + large + QStringList{QStringLiteral("4")},
+         TakesText(4, greyBytes)},
+    };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VESPERA_THREADS"));  // the threads the estimate above counts
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         QProcess run;
         run.setProcessChannelMode(QProcess::MergedChannels);
+        run.setProcessEnvironment(environment);
         run.setChildProcessModifier([] {
-            const rlim_t bytes = rlim_t{3} << 30;
+            const rlim_t bytes = rlim_t{1} << 30;
             const rlimit limit{bytes, bytes};
             ::setrlimit(RLIMIT_AS, &limit);
         });
-        run.start(QStringLiteral(VESPERA_BENCH), arguments);
+        run.start(QStringLiteral(VESPERA_BENCH), c.arguments);
         ASSERT_TRUE(run.waitForFinished(60000));
         const std::string output = run.readAll().toStdString();
         EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << output;
         EXPECT_NE(run.exitCode(), 0) << output;
-        EXPECT_NE(output.find("resize in mode 8 failed: it takes "), std::string::npos) << output;
+        EXPECT_NE(output.find(c.reason), std::string::npos) << output << "wanted: " << c.reason;
         EXPECT_FALSE(QFile::exists(out));
     }
 }

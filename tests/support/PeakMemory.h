@@ -3,7 +3,8 @@
 // child process so that neither the work's memory nor its peak stays with
 // the test: the growth of the child's VmPeak (the most virtual memory it
 // ever had mapped) over its size before the work. Memory a decoder reserves
-// counts whether or not it ever touches the pages.
+// counts whether or not it ever touches the pages. And how much resident
+// memory work in this process takes at its peak.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,8 @@
 
 namespace peakmemory {
 
-// The process's VmPeak or VmSize in bytes, or -1.
+// A field of the process's status (VmPeak, VmSize, VmRSS, VmHWM) in bytes,
+// or -1.
 inline std::int64_t StatusBytes(const char* field) {
     std::FILE* file = std::fopen("/proc/self/status", "re");
     if (file == nullptr)
@@ -32,6 +34,26 @@ inline std::int64_t StatusBytes(const char* field) {
     }
     std::fclose(file);
     return bytes;
+}
+
+// Sets the process's resident peak (VmHWM) back to its present resident
+// size; false where the system does not allow it.
+inline bool ResetResidentPeak() {
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "we");
+    if (clear == nullptr)
+        return false;
+    const bool written = std::fputs("5", clear) >= 0;
+    return std::fclose(clear) == 0 && written;
+}
+
+// How far this process's resident memory rose above its size before `work`
+// while it ran; -1 where the system does not tell.
+inline std::int64_t ResidentPeakGrowth(const std::function<void()>& work) {
+    const bool reset = ResetResidentPeak();
+    const std::int64_t before = StatusBytes("VmRSS");
+    work();
+    const std::int64_t peak = StatusBytes("VmHWM");
+    return reset && before >= 0 && peak >= 0 ? peak - before : -1;
 }
 
 struct Outcome {

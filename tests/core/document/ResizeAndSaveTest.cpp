@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "DocumentFixtures.h"
 #include "core/resize/ResizeEngine.h"
@@ -21,6 +20,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/resources/CommandIds.h"
 #include "support/LimitedChild.h"
+#include "support/PeakMemory.h"
 #include "support/TransparentPictures.h"
 
 using namespace doctests;
@@ -181,57 +181,60 @@ TEST(ResizeAndSaveFailure, AFailedResizeShowsTheGeneralMessage) {
     EXPECT_EQ(prompt.Questions()[0].text, kCantCreate);
 }
 
-// A field of /proc/self/status in bytes, or -1.
-long long StatusBytes(const char* field) {
-    std::FILE* file = std::fopen("/proc/self/status", "re");
-    if (file == nullptr)
-        return -1;
-    long long bytes = -1;
-    char line[256];
-    const std::size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        long long kib = 0;
-        if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, ": %lld kB", &kib) == 1) {
-            bytes = kib * 1024;
-            break;
+// An output that cannot be had is refused with the general message before
+// anything of it is made: no file, and the process's resident memory grew
+// by far less than the output. Once the memory is there, one that only did
+// not fit is written:
+//   - 600 x 400 to 6000 x 4000 in mode 8 with 64 MB: a target of 72 MB and
+//     the engine's planes;
+//   - a 5300 x 100 strip to 20000 x 20000 with Crop: its cover would be
+//     1060000 pixels wide, more than a bitmap can be, whatever the memory (a
+//     target of 1.2 GB);
+//   - a 1600 x 1200 picture at its own size, only its resolution changed,
+//     as TIFF with 1 MB: the writer's pixels and the file's bytes.
+TEST_F(ResizeAndSave, AnOutputThatCannotBeHadIsRefusedBeforeItIsMade) {
+    const struct {
+        const char* name;
+        int srcW, srcH, outW, outH, crop;
+        std::int64_t available;
+        const char* out;
+        bool madeOnceThere;
+    } cases[] = {{"beyond the memory", 600, 400, 6000, 4000, 0, std::int64_t{64} << 20, "large.png", true},
+                 {"a cover wider than a bitmap", 5300, 100, 20000, 20000, 1, std::int64_t{1} << 40, "cover.png", false},
+                 {"its own size", 1600, 1200, 1600, 1200, 0, std::int64_t{1} << 20, "same.tif", true}};
+    QStringList files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = QString::fromLatin1(c.name) + QStringLiteral(".png");
+        ASSERT_TRUE(doc.OpenDocumentFile(WriteImage(source, Gradient(c.srcW, c.srcH), "png")));
+        files << source;
+        files.sort();
+        settings.m_nWidth = c.outW;
+        settings.m_nHeight = c.outH;
+        settings.m_fDpi = 200.0f;
+        settings.m_nCorrectProp = c.crop ? 1 : 2;
+        settings.m_nInterpolMode = 8;
+        const QString out = Path(QString::fromLatin1(c.out));
+        const std::size_t shown = Messages().size();
+        SetAvailableResizeMemory(c.available);
+        dialog.answers = {out};
+        const std::int64_t growth = peakmemory::ResidentPeakGrowth([&] { doc.OnResizeAndSave(); });
+        SetAvailableResizeMemory(-1);
+        ASSERT_EQ(Messages().size(), shown + 1);
+        EXPECT_EQ(Messages().back(), kCantCreate);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+        if (growth >= 0) {
+            EXPECT_LT(growth, std::int64_t{16} << 20);
         }
-    }
-    std::fclose(file);
-    return bytes;
-}
-
-// An output larger than the memory the machine can give is refused with the
-// general message before anything of it is made: no file, and the process's
-// resident memory did not grow by the target's 72 MB. The same output is
-// written once the memory is there.
-TEST_F(ResizeAndSave, AnOutputTheMemoryCannotHoldIsRefusedBeforeItIsMade) {
-    ASSERT_TRUE(doc.OpenDocumentFile(WriteImage("small.jpg", Gradient(600, 400), "jpeg")));
-    settings.m_nWidth = 6000;
-    settings.m_nHeight = 4000;
-    settings.m_nInterpolMode = 8;
-    const QString out = Path("large.png");
-    {
-        SetAvailableResizeMemory(64 << 20);
-        // The peak resident size from here on, where the system lets it be reset.
-        std::FILE* clear = std::fopen("/proc/self/clear_refs", "we");
-        const bool peakReset = clear != nullptr && std::fputs("5", clear) >= 0 && std::fclose(clear) == 0;
-        const long long before = StatusBytes("VmRSS");
+        if (!c.madeOnceThere)
+            continue;
         dialog.answers = {out};
         doc.OnResizeAndSave();
-        const long long peak = StatusBytes("VmHWM");
-        SetAvailableResizeMemory(-1);
-        EXPECT_EQ(Messages(), std::vector<QString>{kCantCreate});
-        EXPECT_FALSE(QFile::exists(out));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"small.jpg"});
-        if (peakReset && before > 0 && peak > 0) {
-            EXPECT_LT(peak - before, 16LL << 20);
-        }
+        EXPECT_EQ(Messages().size(), shown + 1);
+        EXPECT_EQ(QImageReader(out).size(), QSize(c.outW, c.outH));
+        files << QString::fromLatin1(c.out);
+        files.sort();
     }
-    const std::size_t shown = Messages().size();
-    dialog.answers = {out};
-    doc.OnResizeAndSave();
-    EXPECT_EQ(Messages().size(), shown);
-    EXPECT_EQ(QImageReader(out).size(), QSize(6000, 4000));
 }
 
 // Resize and Save of a small image as BMP in a child process, after

@@ -4,14 +4,15 @@
 // source held as the document holds a JPEG (32-bit) and as the batch does
 // (24-bit): never below the peak, at most twice it. The save's estimate
 // against the save of pictures of noise (the worst case of every format) and
-// smooth ones. And the refusal of a resize the memory cannot hold, before
-// anything is allocated.
+// smooth ones. And the refusal of a resize the memory cannot hold, or no
+// memory can make, before anything is allocated.
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,33 +91,65 @@ TEST(ResizeMemory, TheEstimateIsNeverBelowThePeakAndAtMostTwiceIt) {
                 }
 }
 
+// The resize's 24-bit target, noise and smooth, and the pictures the
+// document saves as they are at their own size: 32-bit (a JPEG's), 16-bit
+// channels (a 16-bit PNG's or TIFF's), palette indices.
 TEST(ResizeMemory, TheSavesEstimateIsNeverBelowItsPeak) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's shadow memory and quarantine are no part of the save";
 #endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* noise : {"1", "0"})
+    const struct {
+        const char* layout;
+        const char* noise;
+    } pictures[] = {{"bgr24", "1"}, {"bgr24", "0"}, {"rgb32", "1"}, {"rgbx64", "1"}, {"indexed8", "1"}};
+    for (const auto& picture : pictures)
         for (const char* ext : {"jpg", "png", "bmp", "tif", "gif"}) {
-            SCOPED_TRACE(std::string(ext) + (noise[0] == '1' ? " noise" : " smooth"));
+            SCOPED_TRACE(std::string(picture.layout) + " " + ext + (picture.noise[0] == '1' ? " noise" : " smooth"));
             const std::string path = dir.filePath(QStringLiteral("out.") + QLatin1String(ext)).toStdString();
-            const Measured m = Parse(limitedchild::RunLimited({RESIZE_PEAK_CHILD, "save", "4000", "3000", noise, path},
-                                                              RLIM_INFINITY, {}, std::chrono::seconds(120)));
+            const Measured m = Parse(limitedchild::RunLimited(
+                {RESIZE_PEAK_CHILD, "save", "4000", "3000", picture.noise, picture.layout, path}, RLIM_INFINITY, {},
+                std::chrono::seconds(120)));
             EXPECT_EQ(m.result, 1);
             EXPECT_GE(m.estimate, m.peak);
         }
 }
 
-TEST(ResizeMemory, ArgumentsThatResizeBitmapRefusesTakeNothing) {
-    const imaging::ImageShape source{QImage::Format_BGR888, 640, 480, false};
-    const imaging::ImageShape target{QImage::Format_BGR888, 320, 240, false};
-    EXPECT_EQ(ResizeWorkBytes(source, target, -1, 0), 0);
-    EXPECT_EQ(ResizeWorkBytes(source, target, kInterpolModeCount, 0), 0);
-    EXPECT_EQ(ResizeWorkBytes({QImage::Format_BGR888, 0, 480, false}, target, 5, 0), 0);
-    EXPECT_EQ(ResizePeakBytes(source, 0, 240, 8, 0), 0);
-    // A cover beyond the largest bitmap side.
-    EXPECT_EQ(
-        ResizeWorkBytes({QImage::Format_BGR888, 1, 1000000, false}, {QImage::Format_BGR888, 1000, 1, false}, 8, 1), 0);
+// What no memory can make is refused whatever the machine can give, even
+// when it does not tell (the largest figure); a cover that is too large for
+// a bitmap is no matter to the drawing modes, which draw only its centre.
+TEST(ResizeMemory, WhatNoMemoryCanMakeNeverFits) {
+    constexpr auto kRgb24 = QImage::Format_BGR888;
+    const struct {
+        const char* name;
+        imaging::ImageShape source;
+        int tgtW, tgtH, mode, crop;
+        bool made;
+    } cases[] = {
+        {"mode -1", {kRgb24, 640, 480, false}, 320, 240, -1, 0, false},
+        {"mode 10", {kRgb24, 640, 480, false}, 320, 240, kInterpolModeCount, 0, false},
+        {"empty source", {kRgb24, 0, 480, false}, 320, 240, 5, 0, false},
+        {"empty target", {kRgb24, 640, 480, false}, 0, 240, 8, 0, false},
+        {"target wider than a bitmap", {kRgb24, 640, 480, false}, imaging::kMaxBitmapSide + 1, 1, 4, 0, false},
+        {"target over the bitmap bytes", {kRgb24, 640, 480, false}, 60000, 60000, 4, 0, false},
+        // 20000 x 5300 / 100 = 1060000 pixels wide.
+        {"cover wider than a bitmap, engine", {kRgb24, 5300, 100, false}, 20000, 20000, 8, 1, false},
+        {"cover wider than a bitmap, drawn", {kRgb24, 5300, 100, false}, 20000, 20000, 4, 1, false},
+        // 999000 x 3000 pixels, 9 GB.
+        {"cover over the bitmap bytes, engine", {kRgb24, 33300, 100, false}, 3000, 3000, 8, 1, false},
+        {"cover over the bitmap bytes, drawn", {kRgb24, 33300, 100, false}, 3000, 3000, 4, 1, true},
+    };
+    const AvailableMemory available(std::numeric_limits<std::int64_t>::max());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t resize = ResizePeakBytes(c.source, c.tgtW, c.tgtH, c.mode, c.crop);
+        const std::int64_t output = OutputPeakBytes(c.source, c.tgtW, c.tgtH, c.mode, c.crop, "image/png");
+        EXPECT_EQ(resize == kCannotBeMade, !c.made);
+        EXPECT_EQ(output == kCannotBeMade, !c.made);
+        EXPECT_GT(resize, 0);
+        EXPECT_EQ(FitsInMemory(output), c.made);
+    }
 }
 
 bool AllBlack(imaging::Bitmap& bitmap) {
