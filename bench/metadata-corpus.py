@@ -362,8 +362,17 @@ def exif_tags(tags):
 
 
 def iptc_tags(tags):
-    return {key: value for key, value in tags.items()
-            if key.startswith("IPTC:") and key.split(":")[-1] not in IPTC_VERSIONS}
+    """The IPTC datasets by name. A file may hold a second copy of its records
+    (a TIFF's in Photoshop's resources beside its IPTC tag, a PNG's in a
+    "Raw profile type 8bim" chunk beside "Raw profile type iptc"), which
+    exiftool lists as IPTC2: the copy it lists first, the one readers take,
+    counts."""
+    copies = {}
+    for key, value in tags.items():
+        parts = key.split(":")
+        if parts[0] == "IPTC" and parts[-1] not in IPTC_VERSIONS:
+            copies.setdefault(parts[1], {})["IPTC:" + parts[-1]] = value
+    return next(iter(copies.values()), {})
 
 
 def xmp_tags(tags):

@@ -74,19 +74,25 @@ MetadataBlockSet HeldInJpeg(std::span<const std::uint8_t> file) {
     return held;
 }
 
+// A segment goes with the FF fill bytes before its marker: a fill byte left
+// behind would take the next byte for a marker code.
 std::vector<std::uint8_t> JpegWithout(std::span<const std::uint8_t> file, MetadataBlockSet blocks) {
     std::vector<std::uint8_t> out;
     out.reserve(file.size());
     std::size_t copied = 0;
+    std::size_t previousEnd = 2;  // of the segment before, or of SOI
     ForEachJpegSegment(file, [&](std::uint32_t marker, std::span<const std::uint8_t> body) {
+        const std::size_t bodyAt = static_cast<std::size_t>(body.data() - file.data());
         const auto block = JpegSegmentBlock(marker, body);
         if (block && blocks.Has(*block)) {
-            const std::size_t bodyAt = static_cast<std::size_t>(body.data() - file.data());
-            const std::size_t markerAt = bodyAt - 4;  // FF, the code and the length
+            std::size_t from = bodyAt - 4;  // FF, the code and the length
+            while (from > std::max(copied, previousEnd) && file[from - 1] == 0xFF)
+                --from;
             out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(copied),
-                       file.begin() + static_cast<std::ptrdiff_t>(markerAt));
+                       file.begin() + static_cast<std::ptrdiff_t>(from));
             copied = bodyAt + body.size();
         }
+        previousEnd = bodyAt + body.size();
         return true;
     });
     out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(copied), file.end());

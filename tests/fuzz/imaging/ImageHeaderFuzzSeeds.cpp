@@ -49,6 +49,14 @@ void WriteMetadataSeeds(const std::filesystem::path& dir) {
     AppendJpegSegment(jpeg, 0xEE, "Adobe\0\x64\0\0\0\0"s);  // one short
     jpeg.insert(jpeg.end(), {0x01, 0xFF, 0xD9});
     WriteSeed(dir / "jpeg_metadata_blocks", jpeg);
+    // Behind the target's FF D8 FF, whose last byte is then a fill byte: the
+    // EXIF segment, stray bytes, APP13. The EXIF segment once went without its fill byte, which
+    // then took the stray bytes for a marker.
+    Bytes fill;
+    AppendJpegSegment(fill, 0xE1, "Exif\0\0"s);
+    Append(fill, "<x");
+    AppendJpegSegment(fill, 0xED, "Photoshop 3.0\08BIM\x04\x04\0\0\0\0\0\x01\x1C\0"s);
+    WriteSeed(dir / "jpeg_fill_before_a_block", fill);
 
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     AppendPngChunk(png, "IHDR", "\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0"s);
