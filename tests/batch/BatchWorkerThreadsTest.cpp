@@ -35,6 +35,7 @@
 #include "platform/files/LocalFileName.h"
 #include "platform/files/RegularFile.h"
 #include "platform/imaging/Bitmap.h"
+#include "platform/imaging/GifEncoder.h"
 #include "tests/batch/BatchFixtures.h"
 #include "tests/batch/ModeNames.h"
 #include "tests/core/saving/SavingFixtures.h"
@@ -137,14 +138,16 @@ TEST_F(BatchWorkerTest, TwentyPicturesOfMixedFormatsSizesAndModes) {
     EXPECT_EQ(Entries(out_).size(), 20);
 }
 
-// A 400 x 300 picture in the format: Qt's, or ImageMagick's GIF.
+// A 400 x 300 picture in the format: Qt's, or giflib's GIF. (No tool is
+// started: a child process forked under ThreadSanitizer confuses its view
+// of the threads' locks.)
 savingtests::Bytes PlainPicture(const std::string& format) {
+    const QImage picture = savingtests::Noise(400, 300);
     if (format != "gif")
-        return savingtests::QtEncode(savingtests::Noise(400, 300), format.c_str());
-    QTemporaryDir dir;
-    const QString path = dir.filePath("plain.gif");
-    savingtests::RunTool("convert", {"-size", "400x300", "gradient:red-blue", path});
-    return savingtests::ReadFile(QFile::encodeName(path).toStdString());
+        return savingtests::QtEncode(picture, format.c_str());
+    savingtests::Bytes gif;
+    EXPECT_TRUE(imaging::EncodeGif(picture, gif));
+    return gif;
 }
 
 // Every output keeps its source's XMP packet as the file holds it, byte for
