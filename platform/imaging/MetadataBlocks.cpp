@@ -9,6 +9,7 @@
 #include "platform/imaging/HeaderProbe.h"
 #include "platform/imaging/JpegSegments.h"
 #include "platform/imaging/PngChunks.h"
+#include "platform/imaging/XmpPacket.h"
 
 namespace imaging {
 
@@ -26,8 +27,8 @@ constexpr std::string_view kPhotoshopId{"Photoshop 3.0\0", 14};
 std::optional<MetadataBlock> JpegSegmentBlock(std::uint32_t marker, std::span<const std::uint8_t> body) {
     if (marker == 0xE1 && StartsWith(body, {"Exif\0\0", 6}))
         return MetadataBlock::Exif;
-    if (marker == 0xE1 && (StartsWith(body, {"http://ns.adobe.com/xap/1.0/\0", 29}) ||
-                           StartsWith(body, {"http://ns.adobe.com/xmp/extension/\0", 35})))
+    if (marker == 0xE1 && (StartsWith(body, {kStandardXmpId, sizeof kStandardXmpId}) ||
+                           StartsWith(body, {kExtendedXmpId, sizeof kExtendedXmpId})))
         return MetadataBlock::Xmp;
     if (marker == 0xED && StartsWith(body, kPhotoshopId))
         return MetadataBlock::Iptc;

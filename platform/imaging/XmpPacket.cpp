@@ -16,8 +16,6 @@ namespace imaging {
 
 namespace {
 
-constexpr char kStandardXmpId[] = "http://ns.adobe.com/xap/1.0/";  // followed by its NUL
-constexpr char kExtendedXmpId[] = "http://ns.adobe.com/xmp/extension/";
 constexpr std::size_t kSegmentBytes = 65535 - 2;  // a segment's body, after its length field
 constexpr std::size_t kStandardPacketBytes = kSegmentBytes - sizeof(kStandardXmpId);
 // Extended chunks: id, 32-character GUID, full length, offset, data.

@@ -10,6 +10,11 @@
 
 namespace imaging {
 
+// The namespaces that open a JPEG's XMP APP1 segments, each followed by its
+// NUL there: the standard packet's and the extended part's.
+inline constexpr char kStandardXmpId[] = "http://ns.adobe.com/xap/1.0/";
+inline constexpr char kExtendedXmpId[] = "http://ns.adobe.com/xmp/extension/";
+
 // What the written file says about itself, in EXIF's words.
 struct XmpImageFacts {
     long width = 0;

@@ -202,12 +202,12 @@ const BrokenCase kBrokenCases[] = {
     // And in a TIFF's IFD0: an EXIF directory past the file's end, IPTC
     // records and a profile that run past it.
     {"TiffExif", "tif", MetadataBlock::Exif,
-     [](Bytes& f) { PutTiffU32(f, TiffEntry(f, 0x8769) + 8, static_cast<std::uint32_t>(f.size() + 1000)); }},
+     [](Bytes& f) { PutTiffU32(f, EntryOf(f, 0x8769).at + 8, static_cast<std::uint32_t>(f.size() + 1000)); }},
     {"TiffIptc", "tif", MetadataBlock::Iptc,
-     [](Bytes& f) { PutTiffU32(f, TiffEntry(f, 0x83BB) + 4, static_cast<std::uint32_t>(f.size())); }},
+     [](Bytes& f) { PutTiffU32(f, EntryOf(f, 0x83BB).at + 4, static_cast<std::uint32_t>(f.size())); }},
     {"TiffProfile", "tif", MetadataBlock::Icc,
-     [](Bytes& f) { PutTiffU32(f, TiffEntry(f, 0x8773) + 4, static_cast<std::uint32_t>(f.size())); }},
-    {"TiffXmp", "tif", MetadataBlock::Xmp, [](Bytes& f) { BreakRdfElement(f, TiffValue(f, 0x02BC)); }},
+     [](Bytes& f) { PutTiffU32(f, EntryOf(f, 0x8773).at + 4, static_cast<std::uint32_t>(f.size())); }},
+    {"TiffXmp", "tif", MetadataBlock::Xmp, [](Bytes& f) { BreakRdfElement(f, EntryOf(f, 0x02BC).value); }},
 };
 
 TEST_P(OneBlockBroken, IsLeftOutAloneWithAWordAndTheOthersAreKept) {

@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include "SavingFixtures.h"
+#include "platform/imaging/TiffDirectory.h"
 
 namespace damagedsources {
 
@@ -126,34 +127,27 @@ inline Bytes WithChunkChanged(const Bytes& png, const char* type, const std::str
 
 // --- TIFF IFD0 --------------------------------------------------------------
 
-inline std::uint32_t TiffU32(const Bytes& b, std::size_t at) {
-    return b[0] == 'M' ? Be32(b, at)
-                       : std::uint32_t{b[at + 3]} << 24 | std::uint32_t{b[at + 2]} << 16 |
-                             std::uint32_t{b[at + 1]} << 8 | b[at];
-}
-
 inline void PutTiffU32(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<std::uint8_t>(b[0] == 'M' ? v >> (24 - 8 * i) : v >> (8 * i));
 }
 
-// Where IFD0's entry of `tag` is.
-inline std::size_t TiffEntry(const Bytes& tiff, std::uint32_t tag) {
-    const std::size_t ifd = TiffU32(tiff, 4);
-    const std::size_t count = tiff[0] == 'M' ? (tiff[ifd] << 8 | tiff[ifd + 1]) : (tiff[ifd + 1] << 8 | tiff[ifd]);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t entry = ifd + 2 + 12 * i;
-        const std::uint32_t entryTag =
-            tiff[0] == 'M' ? (tiff[entry] << 8 | tiff[entry + 1]) : (tiff[entry + 1] << 8 | tiff[entry]);
-        if (entryTag == tag)
-            return entry;
-    }
-    ADD_FAILURE() << "no tag " << tag;
-    return 0;
-}
+// IFD0's entry of `tag`: where its 12 bytes start, and where its value is.
+struct Ifd0Entry {
+    std::size_t at = 0;
+    std::size_t value = 0;
+};
 
-// The value offset of IFD0's entry of `tag`.
-inline std::size_t TiffValue(const Bytes& tiff, std::uint32_t tag) { return TiffU32(tiff, TiffEntry(tiff, tag) + 8); }
+inline Ifd0Entry EntryOf(const Bytes& tiff, std::uint32_t tag) {
+    const auto ifd0 = imaging::TiffDirectory::ReadFirst(tiff);
+    const imaging::TiffEntry* entry = ifd0 ? ifd0->Find(tag) : nullptr;
+    const auto value = entry ? ifd0->ValueAt(*entry) : std::nullopt;
+    if (!value) {
+        ADD_FAILURE() << "no tag " << tag;
+        return {};
+    }
+    return {static_cast<std::size_t>(entry->fieldOffset - 8), static_cast<std::size_t>(*value)};
+}
 
 // Damages the first name of XMP's rdf:RDF element from `from` on, so that no
 // XML parser takes the packet.

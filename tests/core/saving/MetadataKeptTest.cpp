@@ -7,6 +7,7 @@
 #include <QColorSpace>
 
 #include "CameraSources.h"
+#include "DamagedSources.h"
 #include "imagefiles/ExifThumbnail.h"
 #include "platform/imaging/ExifBlock.h"
 #include "platform/imaging/TiffDirectory.h"
@@ -403,10 +404,7 @@ TEST_F(Metadata, AnXmpPacketTooLongForOneSegmentGoesOutAsExtendedXmp) {
 
 namespace {
 
-void PutBe32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
+using damagedsources::PutBe32;
 
 // A small, well-formed display profile of the grey colour space: a white
 // point and a grey tone curve.
