@@ -89,8 +89,8 @@ std::vector<int> ShownItems(const QImage& shot, const std::vector<QRgb>& colours
 // A picture of one colour that takes a while to make a thumbnail of (big,
 // without an embedded thumbnail), and little time to write: one palette
 // entry for all its pixels.
-bool SaveBigPicture(const QString& path, QRgb colour) {
-    QImage image(6000, 4000, QImage::Format_Indexed8);
+bool SaveBigPicture(const QString& path, QRgb colour, QSize size) {
+    QImage image(size, QImage::Format_Indexed8);
     image.setColorTable({colour});
     image.fill(0);
     return image.save(path, "PNG");
@@ -110,7 +110,11 @@ TEST(BasketThumbnails, BrowseOpenedWhileTheBasketIsBuiltLeavesNoBasketCellWithou
     QStringList items;
     for (int i = 0; i < kBasketItems; ++i) {
         items << basket + QStringLiteral("b%1.png").arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_TRUE(SaveBigPicture(items.back(), colours[static_cast<std::size_t>(i)]));
+        // The cells shown first are built first: theirs are the largest, so
+        // that Browse lists before they are drawn even while other work
+        // slows the test down.
+        const QSize size = i < kCellsShown ? QSize(8000, 6000) : QSize(6000, 4000);
+        ASSERT_TRUE(SaveBigPicture(items.back(), colours[static_cast<std::size_t>(i)], size));
     }
     ASSERT_TRUE(SaveSolidPicture(browsed + QStringLiteral("one.png"), kRed));
     ASSERT_TRUE(session.WriteSettingsFile("[BROWSER]\nDEFAULT=" + QFile::encodeName(browsed) + "\n"));
